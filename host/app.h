@@ -1,0 +1,21 @@
+#pragma once
+// Everything the handlers and background tasks of one launcher process share.
+#include "host/config.h"
+#include "host/lifetime.h"
+#include "install/progress.h"
+#include "platform/clock.h"
+
+#include <string>
+
+class LocalServer;
+
+struct App {
+    Config config;
+    Clock& clock;
+    InstallState install;
+    AliveRecord alive;
+    LocalServer* server = nullptr;  // set once serving starts; the relaunch closes it
+};
+
+// Shows the message and ends the process with exit status 1.
+[[noreturn]] void fatal(const std::string& message);

@@ -1,0 +1,93 @@
+#include "host/startup.h"
+
+#include "host/app.h"
+#include "host/embedded.h"
+#include "host/guard.h"
+#include "host/port.h"
+#include "host/routes.h"
+#include "host/server.h"
+#include "host/window.h"
+#include "platform/env.h"
+#include "platform/fatal.h"
+#include "platform/paths.h"
+#include "selfupdate/cleanup.h"
+#include "selfupdate/release.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#ifndef ZAVU_SERVER_URL
+#error "ZAVU_SERVER_URL is a build setting"
+#endif
+#ifndef ZAVU_VERSION
+#error "ZAVU_VERSION is a build setting"
+#endif
+
+[[noreturn]] void fatal(const std::string& message) {
+    showFatal(message);
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
+namespace {
+Config readConfig() {
+    Config c;
+    c.relaunch = !getEnv("ZAVU_RELAUNCH").empty();
+    c.dataRoot = resolveDataRoot(getEnv("KELD_DATA_DIR"), userCacheDir(), tempDir());
+    c.installDir = c.dataRoot / "game";
+    c.serverUrl = ZAVU_SERVER_URL;
+    c.version = ZAVU_VERSION;
+    return c;
+}
+
+void createInstallDir(const std::filesystem::path& dir) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);  // later operations report their own errors
+}
+
+void runWindowAndLifetime(App& app) {
+    if (!app.config.relaunch) {
+        auto window = openAppWindow(app.config.localUrl, app.config.dataRoot / "launcher-window",
+                                    "1280,780");
+        if (window) {
+            window->wait();
+        } else {
+            openDefaultBrowser(app.config.localUrl);
+        }
+    }
+    watchdog(app.clock, app.alive, app.install);
+}
+}  // namespace
+
+int runLauncher() {
+    static App app{.config = readConfig(), .clock = systemClock()};
+    createInstallDir(app.config.installDir);
+
+    static const StaticFiles files(embeddedFiles());
+    static const Router routes = buildRoutes(app, files);
+
+    cleanupOldLauncher(executablePath(), app.clock);
+    startLauncherReleaseFetch(app);
+
+    std::function<std::unique_ptr<LocalServer>(std::uint16_t)> tryListen = [](std::uint16_t port) {
+        auto server = LocalServer::listen(port);
+        return server ? std::move(*server) : nullptr;
+    };
+    // Lives until the process ends.
+    LocalServer* server = choosePort(app.config.relaunch, app.clock, tryListen).release();
+    if (!server) fatal("לא הצלחתי לפתוח פורט מקומי ללאנצ'ר");
+
+    app.config.port = server->port();
+    app.config.localUrl = "http://127.0.0.1:" + std::to_string(app.config.port) + "/";
+    app.server = server;
+    server->serve(localOnly(app.config.port,
+                            [](const Request& req, Response& res) { routes.dispatch(req, res); }));
+
+    if (!getEnv("KELD_NO_BROWSER").empty()) {
+        writeStdout("launcher on " + app.config.localUrl + "\n");
+        for (;;) std::this_thread::sleep_for(std::chrono::hours(24));
+    }
+    runWindowAndLifetime(app);
+    return 0;
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+// The whole life of the launcher process; returns the exit status.
+int runLauncher();

@@ -1,0 +1,33 @@
+#pragma once
+// The release manifest: on the server as /game/manifest.json, in the install
+// directory as .manifest.json (the last release installed completely).
+#include "host/json.h"
+#include "platform/error.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct FileEntry {
+    std::string path;  // relative, "/" between the parts
+    std::int64_t size = 0;
+    std::string sha256;
+};
+
+struct Manifest {
+    std::string version;
+    std::optional<std::vector<FileEntry>> files;  // none when the document has no list
+    std::int64_t total = 0;
+};
+
+inline constexpr const char* kLocalManifestName = ".manifest.json";
+
+Result<Manifest> parseManifest(std::string_view text);
+// The launcher's own form: members in order, no white space, a trailing line feed.
+std::string encodeManifest(const Manifest& manifest);
+
+// The install directory's .manifest.json; none when missing, unreadable or invalid.
+std::optional<Manifest> localManifest(const std::filesystem::path& installDir);

@@ -1,0 +1,17 @@
+#pragma once
+// Every pause, time-out and elapsed-time reading goes through a Clock so that
+// tests of retry schedules and time windows run instantly and exactly.
+#include <chrono>
+
+class Clock {
+public:
+    using Instant = std::chrono::steady_clock::time_point;
+    using Duration = std::chrono::nanoseconds;
+
+    virtual ~Clock() = default;
+    virtual Instant now() = 0;
+    virtual void sleep(Duration d) = 0;
+};
+
+// The process's monotonic clock and real sleeping.
+Clock& systemClock();

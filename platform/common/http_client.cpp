@@ -1,0 +1,22 @@
+#include "platform/http_client.h"
+
+#include "platform/text.h"
+
+#include <algorithm>
+
+
+std::string HttpResponse::header(std::string_view name) const {
+    for (const auto& h : headers)
+        if (equalFolded(h.name, name)) return h.value;
+    return {};
+}
+
+Result<HttpResponse> HttpClient::fetch(const HttpRequest& request, std::string& body,
+                                       std::size_t limit) {
+    body.clear();
+    return send(request, [&](int, std::string_view chunk) {
+        const std::size_t room = limit - body.size();
+        body.append(chunk.substr(0, room));
+        return chunk.size() <= room;
+    });
+}

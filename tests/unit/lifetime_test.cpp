@@ -1,0 +1,58 @@
+#include "host/lifetime.h"
+
+#include "fake_clock.h"
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+struct Case {
+    const char* name;
+    std::vector<std::chrono::seconds> pings;  // since the loop began
+    std::chrono::seconds busyUntil;            // downloading until then
+    std::chrono::seconds endsAt;
+};
+
+class LifetimeTest : public testing::TestWithParam<Case> {};
+
+TEST_P(LifetimeTest, EndsAtTheFirstTickPastTheLimit) {
+    const Case& c = GetParam();
+    FakeClock clock;
+    AliveRecord alive;
+    InstallState install;
+    if (c.busyUntil > 0s) install.update([](Progress& p, auto&) { p.state = "downloading"; });
+    clock.onSleep = [&](Clock::Duration t) {
+        for (auto at : c.pings)
+            if (t == at) alive.ping(clock.now());
+        if (c.busyUntil > 0s && t >= c.busyUntil)
+            install.update([](Progress& p, auto&) { p.state = "done"; });
+    };
+    watchdog(clock, alive, install);
+    EXPECT_EQ(clock.elapsed(), Clock::Duration(c.endsAt));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LifetimeTest,
+    testing::Values(
+        // Never pinged: more than 120 s since the loop began, seen at a 2 s tick.
+        Case{"NeverPinged", {}, 0s, 122s},
+        // Pinged at 10 s: more than 20 s of silence at 32 s.
+        Case{"PingedOnce", {10s}, 0s, 32s},
+        Case{"PingsKeepItAlive", {4s, 8s, 12s, 16s, 20s, 24s, 28s}, 0s, 50s},
+        // A download holds the process; it ends at the first tick after.
+        Case{"BusyThenQuiet", {2s}, 300s, 300s},
+        Case{"BusyNeverPinged", {}, 400s, 400s}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Lifetime, SwitchesFromNeverPingedToPingedOnFirstPing) {
+    FakeClock clock;
+    AliveRecord alive;
+    InstallState install;
+    clock.onSleep = [&](Clock::Duration t) {
+        if (t == 118s) alive.ping(clock.now());
+    };
+    watchdog(clock, alive, install);
+    EXPECT_EQ(clock.elapsed(), Clock::Duration(140s));
+}
+}  // namespace
