@@ -3,7 +3,11 @@
 #include "auth/done_page.h"
 #include "host/answers.h"
 #include "host/guard.h"
+#include "auth/routes.h"
+#include "install/routes.h"
 #include "install/state_report.h"
+#include "publish/routes.h"
+#include "selfupdate/routes.h"
 
 void serveFiles(const StaticFiles& files, const Request& req, Response& res) {
     if (req.path == "/auth/done") {
@@ -29,5 +33,9 @@ Router buildRoutes(App& app, const StaticFiles& files) {
         app.alive.ping(app.clock.now());
         noContent(res);
     });
+    addInstallRoutes(r, app);
+    addAuthRoutes(r, app);
+    addSelfUpdateRoutes(r, app);
+    addPublishRoutes(r, app);
     return r;
 }

@@ -100,8 +100,9 @@ function exited(child) {
 // Spawns the binary; the caller decides what to wait for.
 export function spawnLauncher({ env = {}, cwd } = {}) {
   if (!fs.existsSync(BINARY)) throw new Error(`launcher binary not found: ${BINARY}`);
-  const fullEnv = { ...process.env, KELD_NO_BROWSER: '1', ...env };
-  delete fullEnv.ZAVU_RELAUNCH;
+  const base = { ...process.env };
+  delete base.ZAVU_RELAUNCH;
+  const fullEnv = { ...base, KELD_NO_BROWSER: '1', ...env };
   let cmd = BINARY;
   let args = [];
   if (WINE) {

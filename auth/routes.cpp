@@ -1,0 +1,3 @@
+#include "auth/routes.h"
+
+void addAuthRoutes(Router&, App&) {}

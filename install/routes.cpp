@@ -1,0 +1,3 @@
+#include "install/routes.h"
+
+void addInstallRoutes(Router&, App&) {}

@@ -1,0 +1,4 @@
+#pragma once
+
+// What the install subsystem keeps for the life of the process.
+struct InstallServices {};

@@ -1,0 +1,3 @@
+#include "platform/system.h"
+
+std::string_view osName() { return "windows"; }

@@ -1,0 +1,3 @@
+#include "publish/routes.h"
+
+void addPublishRoutes(Router&, App&) {}

@@ -1,0 +1,5 @@
+#pragma once
+#include "host/app.h"
+#include "host/router.h"
+
+void addPublishRoutes(Router& routes, App& app);

@@ -1,0 +1,3 @@
+#include "selfupdate/routes.h"
+
+void addSelfUpdateRoutes(Router&, App&) {}
