@@ -1,0 +1,76 @@
+#include "host/static_files.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+const std::string kData = "0123456789abcdefghij";  // 20 bytes
+const EmbeddedFile kFiles[] = {{"index.html", "<html>"}, {"app.js", kData}, {"models/kid.txt", "m"}};
+
+Response get(const std::string& path, const std::string& range = "") {
+    StaticFiles files(kFiles);
+    Request req;
+    req.method = "GET";
+    req.path = path;
+    if (!range.empty()) req.headers.emplace_back("Range", range);
+    Response res;
+    files.serve(req, res);
+    return res;
+}
+
+std::string header(const Response& res, const std::string& name) {
+    for (const auto& [k, v] : res.headers)
+        if (k == name) return v;
+    return {};
+}
+
+TEST(StaticFiles, ServesIndexFilesAndNothingElse) {
+    EXPECT_EQ(get("/").content(), "<html>");
+    EXPECT_EQ(header(get("/"), "Content-Type"), "text/html; charset=utf-8");
+    EXPECT_EQ(header(get("/app.js"), "Content-Type"), "text/javascript; charset=utf-8");
+    EXPECT_EQ(get("/models/kid.txt").content(), "m");
+    for (const char* missing : {"/nope", "/models", "/models/", "/app.js/", "//app.js", "/../app.js"})
+        EXPECT_EQ(get(missing).status, 404) << missing;
+}
+
+struct RangeCase {
+    const char* range;
+    int status;
+    const char* body;
+    const char* contentRange;
+};
+
+class RangeTest : public testing::TestWithParam<RangeCase> {};
+
+TEST_P(RangeTest, AnswersSingleRanges) {
+    const auto& c = GetParam();
+    Response res = get("/app.js", c.range);
+    EXPECT_EQ(res.status, c.status);
+    if (c.status != 416) {
+        EXPECT_EQ(res.content(), c.body);
+    }
+    EXPECT_EQ(header(res, "Content-Range"), c.contentRange);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RangeTest,
+    testing::Values(RangeCase{"bytes=0-9", 206, "0123456789", "bytes 0-9/20"},
+                    RangeCase{"bytes=15-", 206, "fghij", "bytes 15-19/20"},
+                    RangeCase{"bytes=-5", 206, "fghij", "bytes 15-19/20"},
+                    RangeCase{"bytes=-50", 206, "0123456789abcdefghij", "bytes 0-19/20"},
+                    RangeCase{"bytes=10-100", 206, "abcdefghij", "bytes 10-19/20"},
+                    RangeCase{"bytes=20-", 416, "", "bytes */20"},
+                    RangeCase{"bytes=-0", 416, "", "bytes */20"},
+                    // Malformed or multiple ranges get the whole file.
+                    RangeCase{"bytes=5-2", 200, "0123456789abcdefghij", ""},
+                    RangeCase{"bytes=0-1,5-6", 200, "0123456789abcdefghij", ""},
+                    RangeCase{"items=0-1", 200, "0123456789abcdefghij", ""}));
+
+TEST(ContentType, FollowsTheExtension) {
+    EXPECT_EQ(contentTypeFor("hero.jpg"), "image/jpeg");
+    EXPECT_EQ(contentTypeFor("icon-192.PNG"), "image/png");
+    EXPECT_EQ(contentTypeFor("manifest.webmanifest"), "application/manifest+json");
+    EXPECT_EQ(contentTypeFor("models/kid.txt"), "text/plain; charset=utf-8");
+    EXPECT_EQ(contentTypeFor("fonts/rubik.woff2"), "font/woff2");
+    EXPECT_EQ(contentTypeFor("dir.d/noext"), "application/octet-stream");
+}
+}  // namespace
