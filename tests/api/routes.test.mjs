@@ -147,6 +147,7 @@ describe('routes', () => {
     stalled.write(`GET /api/state HTTP/1.1\r\nHost: 127.0.0.1:${l.port}\r\n`);
     const closed = new Promise((resolve) => {
       stalled.on('error', () => {});
+      stalled.resume();
       stalled.once('close', () => resolve(true));
       setTimeout(() => resolve(false), 20_000).unref();
     });

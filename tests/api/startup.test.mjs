@@ -78,10 +78,10 @@ describe('start-up', () => {
     const blocker = await occupy(FIRST_PORT);
     if (!blocker) return t.skip(`port ${FIRST_PORT} is held by another program`);
     held.push(blocker);
-    const expected = await firstFreeFrom(FIRST_PORT + 1);
     const l = await startLauncher({ env: { ZAVU_RELAUNCH: '1' } });
     try {
-      assert.equal(l.port, expected);
+      // others may take ports during its ten seconds of waiting, so only the range is sure
+      assert.ok(l.port > FIRST_PORT && l.port <= LAST_PORT, String(l.port));
     } finally {
       await l.stop();
       await release(held.splice(0));
@@ -100,10 +100,12 @@ describe('start-up', () => {
         assert.doesNotMatch(run.stdout, /launcher on/);
         return;
       }
+      let timer;
       const code = await Promise.race([
         run.exited().then(() => run.proc.exitCode),
-        sleep(WINE ? 90_000 : 20_000).then(() => 'still running'),
+        new Promise((resolve) => { timer = setTimeout(() => resolve('still running'), WINE ? 90_000 : 20_000); }),
       ]);
+      clearTimeout(timer);
       assert.equal(code, 1, `stderr=${run.stderr}`);
       assert.doesNotMatch(run.stdout, /launcher on/);
       if (!WINE) assert.ok(run.stderr.split(/\r?\n/).includes(`ZAVU: ${PORT_MESSAGE}`), `stderr=${JSON.stringify(run.stderr)}`);

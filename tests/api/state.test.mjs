@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import {
-  startLauncher, request, get, post, getState, setInstallDir, assertInstallDir, makeTempDir, unixPathOf,
+  startLauncher, request, get, getState, setInstallDir, assertInstallDir, makeTempDir, unixPathOf,
   EXPECTED_OS, VERSION, WORKER, WINE,
 } from './launcher.mjs';
 
