@@ -1,6 +1,7 @@
 #include "host/startup.h"
 
 #include "host/app.h"
+#include "host/build_info.h"
 #include "host/embedded.h"
 #include "host/guard.h"
 #include "host/port.h"
@@ -17,18 +18,6 @@
 #include <cstdlib>
 #include <thread>
 
-#ifndef ZAVU_SERVER_URL
-#error "ZAVU_SERVER_URL is a build setting"
-#endif
-#ifndef ZAVU_VERSION
-#error "ZAVU_VERSION is a build setting"
-#endif
-
-[[noreturn]] void fatal(const std::string& message) {
-    showFatal(message);
-    std::fflush(nullptr);
-    std::_Exit(1);
-}
 
 namespace {
 Config readConfig() {
@@ -36,8 +25,8 @@ Config readConfig() {
     c.relaunch = !getEnv("ZAVU_RELAUNCH").empty();
     c.dataRoot = resolveDataRoot(getEnv("KELD_DATA_DIR"), userCacheDir(), tempDir());
     c.installDir = c.dataRoot / "game";
-    c.serverUrl = ZAVU_SERVER_URL;
-    c.version = ZAVU_VERSION;
+    c.serverUrl = kServerUrl;
+    c.version = kLauncherVersion;
     return c;
 }
 
