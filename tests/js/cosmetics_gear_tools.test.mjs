@@ -1,0 +1,143 @@
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { Vector3 } from "three";
+import { gearBuilders, gearMaterial } from "../../ui/src/cosmetics/gear.js";
+import { buildPickaxe, gliderAnchors, lineMeet, paintCanopy } from "../../ui/src/cosmetics/tools.js";
+import { srgbTable, encodePixels, frameCamera } from "../../ui/src/cosmetics/thumbnails.js";
+import { Box3, PerspectiveCamera } from "three";
+
+const box = (x0, x1, y0, y1, z0, z1) => ({ x0, x1, y0, y1, z0, z1, cx: (x0 + x1) / 2, cy: (y0 + y1) / 2, cz: (z0 + z1) / 2, w: x1 - x0, h: y1 - y0, d: z1 - z0 });
+const H = box(-0.157, 0.157, -0.05, 0.3, -0.16, 0.17);
+const T = { ...box(-0.2, 0.2, 0, 0.32, -0.11, 0.12), zs1: 0.115 };
+const near = (a, b, eps = 1e-9) => assert.ok(Math.abs(a - b) < eps, `${a} vs ${b}`);
+
+test("beard chin boxes follow the length factor", () => {
+  for (const [name, height, centre] of [["beardWhite", 0.1, -0.0175], ["beardBlack", 0.06, -0.0025], ["beardOrange", 0.088, -0.013]]) {
+    const [[bone, g]] = gearBuilders[name](H, T);
+    assert.equal(bone, "head");
+    const chin = g.children[1];
+    near(chin.geometry.parameters.height, height);
+    near(chin.position.y, H.y0 + centre);
+    near(chin.rotation.x, -0.15);
+  }
+});
+
+test("crown: first point on the left, jewel in front, open band", () => {
+  const [[bone, g]] = gearBuilders.crown(H, T);
+  assert.equal(bone, "head");
+  const [band, first, ...rest] = g.children;
+  assert.equal(band.geometry.parameters.openEnded, true);
+  near(first.position.x, H.cx + 0.5 * H.w);
+  near(first.position.z, H.cz);
+  const jewel = rest[rest.length - 1];
+  near(jewel.position.z, H.cz + 0.5 * H.w);
+  assert.equal(rest.length, 6);
+});
+
+test("gear sizes scale with the head box", () => {
+  const wide = box(-0.2075, 0.2075, -0.05, 0.35, -0.2, 0.2);
+  const [[, narrow]] = gearBuilders.hardHat(H, T);
+  const [[, big]] = gearBuilders.hardHat(wide, T);
+  near(big.children[0].geometry.parameters.radius / narrow.children[0].geometry.parameters.radius, 0.415 / 0.314, 1e-6);
+});
+
+test("paired and off-chest gear goes to the named bones", () => {
+  const bones = (name) => gearBuilders[name](H, T).map(([b]) => b);
+  assert.deepEqual(bones("flippers"), ["foot_L", "foot_R"]);
+  assert.deepEqual(bones("pauldrons"), ["upperarm_L", "upperarm_R"]);
+  assert.deepEqual(bones("holster"), ["thigh_R", "hips"]);
+  assert.deepEqual(bones("apron"), ["spine"]);
+  const [[, apron]] = gearBuilders.apron(H, T);
+  near(apron.children[0].position.z, T.zs1 - 0.02);
+  const [[, pack]] = gearBuilders.lifepack(H, T);
+  near(pack.children[0].position.z, T.z0 - 0.09);
+});
+
+test("gear materials are shared per colour and options; builders make new meshes", () => {
+  assert.equal(gearMaterial("#ffd400"), gearMaterial("#ffd400", {}));
+  assert.notEqual(gearMaterial("#ffd400"), gearMaterial("#ffd400", { r: 0.4 }));
+  const glass = gearMaterial("#9fe3ff", { op: 0.55, r: 0.05 });
+  assert.equal(glass.transparent, true);
+  assert.equal(glass.depthWrite, false);
+  const [a] = gearBuilders.divingMask(H, T), [b] = gearBuilders.divingMask(H, T);
+  assert.notEqual(a[1], b[1]);
+  assert.equal(a[1].children[1].material, gearMaterial("#ffd400"));
+  assert.equal(gearBuilders.flippers(H, T)[0][1].material, gearMaterial("#ffd400"));
+});
+
+test("pickaxe materials per pickaxe; unknown ids build the default", () => {
+  const head = (id) => buildPickaxe(id).children[2].material;
+  assert.equal(head("pick.ice").emissiveIntensity, 0.45);
+  assert.equal(head("pick.gold").emissive.getHexString(), "ffcf3a");
+  assert.equal(head("pick.default").emissive.getHex(), 0);
+  assert.equal(head("pick.lava").color.getHexString(), "ff5a1f");
+  assert.equal(buildPickaxe("pick.lava").children[2].geometry.type, "BoxGeometry");
+  assert.equal(head("pick.nothing"), head("pick.default"));
+  assert.equal(buildPickaxe("pick.ice").children.length, 5);
+});
+
+test("glider anchors", () => {
+  const dome = gliderAnchors("dome");
+  assert.equal(dome.length, 6);
+  for (const [x, y, z] of dome) {
+    near(Math.hypot(x, z), 2.2277, 1e-4);
+    near(y, 2.4004, 1e-4);
+  }
+  near(dome[0][0], 2.2277, 1e-4);
+  for (const [x, y, z] of gliderAnchors("umbrella")) {
+    near(Math.hypot(x, z), 1.942, 1e-3);
+    near(y, 2.9778, 1e-4);
+  }
+  assert.deepEqual(gliderAnchors("anything"), dome);
+  assert.equal(gliderAnchors("wing").length, 4);
+  assert.deepEqual(lineMeet, [0, 1.45, 0]);
+});
+
+// A recording stand-in for a 2D context, enough to follow the canopy painting.
+function recorder() {
+  const ops = [];
+  return { ops, globalAlpha: 1, fillStyle: "", fillRect(x, y, w, h) { ops.push([this.fillStyle, this.globalAlpha, x, y, w, h]); } };
+}
+
+test("canopy painting", () => {
+  const solid = recorder();
+  paintCanopy(solid, { c: ["#3c096c", "#c77dff"], pattern: "solid" });
+  assert.deepEqual(solid.ops, [["#3c096c", 1, 0, 0, 256, 128]]);
+  const stripes = recorder();
+  paintCanopy(stripes, { c: ["#a", "#b"], pattern: "stripes" });
+  assert.deepEqual(stripes.ops.slice(1).map((o) => o[2]), [0, 64, 128, 192]);
+  const checker = recorder();
+  paintCanopy(checker, { c: ["#a", "#b"], pattern: "checker" });
+  const cells = checker.ops.slice(1);
+  assert.equal(cells.length, 32);
+  assert.deepEqual(cells[0], ["#b", 0.35, 0, 96, 256, 32]);
+  assert.deepEqual(cells[1], ["#b", 0.35, 0, 32, 32, 32]);
+  assert.equal(cells.filter((o) => o[3] === 96 && o[4] === 256).length, 16);
+});
+
+test("sRGB table", () => {
+  const cases = [[0, 0], [1, 13], [2, 22], [64, 137], [128, 188], [254, 255], [255, 255]];
+  for (const [i, want] of cases) assert.equal(srgbTable[i], want, String(i));
+});
+
+test("the flip puts the read-back's last row first and keeps alpha", () => {
+  const size = 2;
+  const px = new Uint8Array(size * size * 4);
+  px.set([1, 1, 1, 9], 0); // bottom-left in the read-back
+  const out = encodePixels(px, size, new Uint8Array(px.length));
+  assert.deepEqual([...out.slice(8, 12)], [13, 13, 13, 9]);
+  assert.deepEqual([...out.slice(0, 4)], [0, 0, 0, 0]);
+});
+
+test("framing: the camera stands in front, 1.2 times as far as the largest side needs", () => {
+  const cam = new PerspectiveCamera(30, 1, 0.1, 40);
+  const b = new Box3(new Vector3(-0.5, 0, -0.2), new Vector3(0.5, 2, 0.2));
+  const { distance } = frameCamera(cam, b);
+  near(distance, 2 * 2.2392, 1e-3);
+  near(cam.position.z, 0 + distance + 0.2, 1e-9);
+  near(cam.position.y, 1, 1e-9);
+  assert.equal(cam.far, 40);
+  const huge = new Box3(new Vector3(-10, 0, 0), new Vector3(10, 1, 1));
+  frameCamera(cam, huge);
+  near(cam.far, 4 * (20 / (2 * Math.tan(Math.PI / 12))) * 1.2, 1e-6);
+});
