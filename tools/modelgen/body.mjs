@@ -4,14 +4,15 @@
 import { Mesh, chain, rigid, srgbHex, lerp, smooth, rotate, add } from "./kit.mjs";
 
 export const defaults = {
-  hipW: 0.16, waist: 0.145, chestW: 0.18, shoulder: 0.195, chestD: 0.12, backD: 0.11, butt: 0.12, belly: 0,
-  thigh: 0.082, calf: 0.06, ankle: 0.043, upper: 0.052, fore: 0.045, wrist: 0.034, neckR: 0.055,
-  hw: 0.148, hh: 0.178, hd: 0.162, hy: 1.705, hz: 0.012, jaw: 0.32, chin: 0.02, eyeScale: 1,
+  hipW: 0.165, waist: 0.15, chestW: 0.19, shoulder: 0.205, chestD: 0.125, backD: 0.115, butt: 0.125, belly: 0,
+  thigh: 0.094, calf: 0.07, ankle: 0.048, upper: 0.06, fore: 0.053, wrist: 0.039, neckR: 0.057,
+  hw: 0.153, hh: 0.18, hd: 0.165, hy: 1.705, hz: 0.012, jaw: 0.32, chin: 0.02, eyeScale: 1.1,
+  armOut: 0, stoop: 0, hand: 1, shoe: 1,
   sleeve: 1.18, shorts: 0, hairStyle: "short", hairThick: 0.13, hairline: [0.76, 0.5, 0.26],
 };
 
-const legX = (y) => (y >= 0.51 ? lerp(0.1307, 0.1187, (y - 0.51) / 0.45) : lerp(0.1387, 0.1307, (y - 0.16) / 0.35));
-const armX = (y) => (y >= 1.05 ? lerp(0.2634, 0.246, (y - 1.05) / 0.29) : lerp(0.2789, 0.2634, (y - 0.791) / 0.2595));
+export const legX = (y) => (y >= 0.51 ? lerp(0.1307, 0.1187, (y - 0.51) / 0.45) : lerp(0.1387, 0.1307, (y - 0.16) / 0.35));
+export const armX = (y) => (y >= 1.05 ? lerp(0.2634, 0.246, (y - 1.05) / 0.29) : lerp(0.2789, 0.2634, (y - 0.791) / 0.2595));
 const sideBone = (name, s) => `${name}_${s > 0 ? "L" : "R"}`;
 
 export function col(hex) {
@@ -47,10 +48,12 @@ export class Figure {
 
   torso() {
     const s = this.s;
+    // The pelvis swallows the tops of the thighs, so no seam shows at the hips.
+    const pelvis = (y, f) => Math.max(s.hipW * f, legX(y) + s.thigh * 0.93);
     const rings = [
-      { y: 0.8, rx: s.hipW * 0.8, rzf: 0.1, rzb: 0.1 },
-      { y: 0.88, rx: s.hipW * 0.98, rzf: 0.112, rzb: s.butt },
-      { y: 0.95, rx: s.hipW, rzf: 0.112 + s.belly * 0.5, rzb: s.butt * 0.95 },
+      { y: 0.82, rx: pelvis(0.82, 0.8) * 0.82, rzf: Math.max(0.1, s.thigh * 1.05), rzb: Math.max(0.1, s.thigh * 1.1) },
+      { y: 0.88, rx: pelvis(0.88, 0.98), rzf: 0.112, rzb: s.butt },
+      { y: 0.95, rx: pelvis(0.95, 1), rzf: 0.112 + s.belly * 0.5, rzb: s.butt * 0.95 },
       { y: 1.03, rx: s.waist, rzf: 0.108 + s.belly, rzb: 0.1 },
       { y: 1.13, rx: (s.waist + s.chestW) / 2, rzf: 0.112 + s.belly * 0.6, rzb: 0.104 },
       { y: 1.24, rx: s.chestW, rzf: s.chestD, rzb: s.backD },
@@ -58,10 +61,10 @@ export class Figure {
       { y: 1.4, rx: s.shoulder * 0.88, rzf: s.chestD * 0.74, rzb: s.backD * 0.84 },
       { y: 1.45, rx: s.shoulder * 0.56, rzf: 0.075, rzb: 0.075 },
       { y: 1.48, rx: s.neckR * 1.3, rz: s.neckR * 1.2 },
-    ].map((r) => ({ ...r, n: 2.3 }));
+    ].map((r) => ({ ...r, n: 2.3, z: (r.z ?? 0) + this.stoopZ(r.y) }));
     const upper = this.c.torso ?? ((p) => (p[1] > 0.975 ? this.c.shirt : p[1] > 0.925 ? this.c.belt ?? this.c.pants : this.c.pants));
     this.mesh.loft({
-      rings, seg: 40, steps: 5, capTop: 0.25, capBottom: 0.7,
+      rings, seg: 40, steps: 5, capTop: 0.25, capBottom: 0.3,
       colour: typeof upper === "function" ? upper : () => upper,
       weights: chain([["neck", 1.445], ["chest", 1.13], ["spine", 0.97], ["hips", -9]], 0.045),
     });
@@ -86,7 +89,7 @@ export class Figure {
     const sole = this.c.sole ?? col("#e8e8e4");
     const shoe = this.c.shoes;
     this.mesh.ellipsoid({
-      c: [side * 0.1387, 0.058, 0.04], r: [0.056, 0.07, 0.13], n: 2.5, segU: 28, segV: 16,
+      c: [side * 0.1387, 0.058, 0.045], r: [0.06 * this.s.shoe, 0.072, 0.135 * this.s.shoe], n: 2.5, segU: 28, segV: 16,
       tf: (p) => [p[0], Math.max(p[1], 0.004), p[2]],
       colour: (p) => (p[1] < 0.022 ? sole : typeof shoe === "function" ? shoe(p) : shoe),
       weights: rigid(sideBone("foot", side)),
@@ -97,7 +100,7 @@ export class Figure {
     const s = this.s;
     const ys = [0.8, 0.92, 1.0, 1.06, 1.18, 1.3, 1.38];
     const rs = [s.wrist, s.fore * 0.9, s.fore, s.fore * 0.93, s.upper, s.upper * 1.08, s.upper];
-    const rings = ys.map((y, i) => ({ y, x: side * armX(y), rx: rs[i], rzf: rs[i] * 1.1, rzb: rs[i] * 1.1 }));
+    const rings = ys.map((y, i) => ({ y, x: side * (armX(y) + s.armOut * (1.1 - (y - 0.8) / 0.58 * 0.4)), z: this.stoopZ(y) * 0.8, rx: rs[i], rzf: rs[i] * 1.1, rzb: rs[i] * 1.1 }));
     const sleeve = this.c.sleeve ?? this.c.shirt;
     const armColour = this.c.arms ?? ((p) => (p[1] > s.sleeve ? (typeof sleeve === "function" ? sleeve(p) : sleeve) : this.c.skin));
     this.mesh.loft({
@@ -108,24 +111,57 @@ export class Figure {
 
   hand(side) {
     const hc = this.c.gloves ?? this.c.skin;
-    const x = side * 0.284;
+    const x = side * (0.284 + this.s.armOut * 1.1);
+    const k = this.s.hand;
     const rings = [
       { y: 0.615, rx: 0.02, rzf: 0.026, rzb: 0.026 },
       { y: 0.66, rx: 0.026, rzf: 0.04, rzb: 0.04 },
       { y: 0.72, rx: 0.029, rzf: 0.047, rzb: 0.045 },
       { y: 0.77, rx: 0.027, rzf: 0.042, rzb: 0.04 },
       { y: 0.81, rx: 0.029, rzf: 0.035, rzb: 0.035 },
-    ].map((r) => ({ ...r, x, z: 0.004 }));
+    ].map((r) => ({ ...r, x, z: 0.004, y: 0.81 - (0.81 - r.y) * k, rx: r.rx * k, rzf: r.rzf * k, rzb: r.rzb * k }));
     const w = chain([[sideBone("forearm", side), 0.8], [sideBone("hand", side), -9]], 0.015);
     this.mesh.loft({ rings, seg: 18, steps: 4, capTop: 0.2, capBottom: 0.7, colour: () => hc, weights: w });
-    this.mesh.ellipsoid({ c: [side * 0.27, 0.715, 0.04], r: [0.014, 0.032, 0.015], rot: [0.2, 0, side * 0.25], segU: 12, segV: 8, colour: hc, weights: w });
+    this.mesh.ellipsoid({ c: [x - side * 0.014, 0.81 - 0.095 * k, 0.004 + 0.036 * k], r: [0.014 * k, 0.032 * k, 0.015 * k], rot: [0.2, 0, side * 0.25], segU: 12, segV: 8, colour: hc, weights: w });
   }
 
   neck() {
     const s = this.s;
-    const rings = [1.38, 1.47, 1.56, 1.63].map((y, i) => ({ y, z: -0.005 + i * 0.004, rx: s.neckR * [1.1, 1, 0.96, 0.92][i] }));
+    const rings = [1.38, 1.47, 1.56, 1.63].map((y, i) => ({ y, z: -0.005 + i * 0.004 + this.stoopZ(y), rx: s.neckR * [1.1, 1, 0.96, 0.92][i] }));
     const nc = this.c.neck ?? this.c.skin;
     this.mesh.loft({ rings, seg: 20, steps: 3, capTop: 0, capBottom: 0, colour: typeof nc === "function" ? nc : () => nc, weights: chain([["head", 1.575], ["neck", 1.44], ["chest", -9]], 0.025) });
+  }
+
+  // Skin weights and centre lines of the limbs, for parts that wrap around them.
+  armWeights(side) {
+    return chain([["chest", 1.41], [sideBone("upperarm", side), 1.05], [sideBone("forearm", side), 0.8], [sideBone("hand", side), -9]], 0.03);
+  }
+
+  legWeights(side) {
+    return chain([["hips", 0.985], [sideBone("thigh", side), 0.51], [sideBone("shin", side), 0.16], [sideBone("foot", side), -9]], 0.04);
+  }
+
+  armAxis(side, y) {
+    return [side * (armX(y) + this.s.armOut * (1.1 - ((y - 0.8) / 0.58) * 0.4)), y, this.stoopZ(y) * 0.8];
+  }
+
+  armRadius(y) {
+    const s = this.s;
+    return y > 1.06 ? s.upper : y > 0.92 ? s.fore : lerp(s.wrist, s.fore * 0.9, (y - 0.8) / 0.12);
+  }
+
+  legAxis(side, y) {
+    return [side * legX(y), y, y < 0.6 && y > 0.4 ? 0.008 : 0];
+  }
+
+  legRadius(y) {
+    const s = this.s;
+    return y > 0.65 ? s.thigh * 0.95 : y > 0.3 ? s.calf : s.ankle * 1.05;
+  }
+
+  // A stooped back carries the shoulders and neck forward.
+  stoopZ(y) {
+    return this.s.stoop * smooth((y - 1.1) / 0.5);
   }
 
   // Point of the head surface: u around (0 at the back, 0.5 at the front), v from chin to crown.
@@ -160,6 +196,7 @@ export class Figure {
     const skin = this.c.skin;
     this.mesh.surface({ fn: (u, v) => this.headPoint(u, v), segU: 44, segV: 34, colour: this.c.face ?? skin, weights: rigid("head") });
     const s = this.s;
+    this.mesh.occluder([0, s.hy, s.hz], Math.min(s.hw, s.hh, s.hd) * 0.95);
     for (const side of [1, -1]) {
       this.mesh.ellipsoid({
         c: [side * s.hw * 0.97, s.hy - 0.012, s.hz - 0.012], r: [0.016, 0.038 * s.eyeScale ** 0.3, 0.026], segU: 14, segV: 10,

@@ -55,20 +55,28 @@ function ringPoint(r, a) {
 export class Mesh {
   constructor() {
     this.prims = [newPrim(), newPrim()];
+    // Spheres that stand in for the parts when the ambient occlusion is baked.
+    this.occluders = [];
+  }
+
+  occluder(c, r) {
+    if (r > 0.012) this.occluders.push({ c, r });
   }
 
   // A vertical loft through key rings, closed by rounded caps.
-  loft({ rings, seg = 24, steps = 4, capTop = 0.5, capBottom = 0.5, colour, weights, metal = false, tf }) {
+  loft({ rings, seg = 24, steps = 4, capTop = 0.5, capBottom = 0.5, colour, weights, metal = false, tf, occlude = true }) {
     const keys = rings.map(fillRing);
     let rs = subdivide(keys, steps);
+    if (occlude) for (const r of keys) this.occluder([r.x, r.y, r.z + (r.rzf - r.rzb) / 2], (r.rx + (r.rzf + r.rzb) / 2) / 2);
     rs = [...capRings(rs[0], -1, capBottom), ...rs, ...capRings(rs[rs.length - 1], +1, capTop).reverse()];
     const grid = rs.map((r) => Array.from({ length: seg + 1 }, (_, j) => ringPoint(r, (j / seg) * Math.PI * 2 - Math.PI / 2)));
     this.addGrid(grid, { colour, weights, metal, tf, closeU: true });
   }
 
   // Ellipsoid (or part of one, polar angle from p0 to p1), rotated then moved.
-  ellipsoid({ c, r, rot = [0, 0, 0], segU = 20, segV = 14, p0 = 0, p1 = Math.PI, colour, weights, metal = false, n = 2, tf }) {
+  ellipsoid({ c, r, rot = [0, 0, 0], segU = 20, segV = 14, p0 = 0, p1 = Math.PI, colour, weights, metal = false, n = 2, tf, occlude = true }) {
     const e = 2 / n;
+    if (occlude) this.occluder(c, Math.cbrt(r[0] * r[1] * r[2]) * 0.9);
     const grid = [];
     for (let i = 0; i <= segV; i++) {
       const p = lerp(p1, p0, i / segV);
@@ -95,6 +103,7 @@ export class Mesh {
   tube({ path, seg = 12, colour, weights, metal = false, caps = true }) {
     const grid = [];
     const pts = caps ? [{ ...path[0], r: 0 }, ...path, { ...path[path.length - 1], r: 0 }] : path;
+    for (const q of path) this.occluder(q.p, q.r);
     for (let i = 0; i < pts.length; i++) {
       const p = pts[i];
       const a = pts[Math.max(0, i - 1)].p, b = pts[Math.min(pts.length - 1, i + 1)].p;
@@ -140,9 +149,108 @@ export class Mesh {
     }
   }
 
+  // A faceted stone: a jittered icosahedron (subdivided `detail` times), flat shaded,
+  // each facet a little lighter or darker so the facets read at thumbnail size.
+  rock({ c, r, rot = [0, 0, 0], seed = 1, detail = 1, rough = 0.22, colour, weights, metal = false }) {
+    const rnd = random(seed);
+    let { verts, faces } = icosahedron();
+    for (let d = 0; d < detail; d++) ({ verts, faces } = subdivideIco(verts, faces));
+    const jit = verts.map(() => 1 + (rnd() - 0.5) * 2 * rough);
+    const pts = verts.map((v, i) => add(rotate([v[0] * r[0] * jit[i], v[1] * r[1] * jit[i], v[2] * r[2] * jit[i]], rot), c));
+    const prim = this.prims[metal ? 1 : 0];
+    for (const f of faces) {
+      const [a, b, q] = f.map((i) => pts[i]);
+      const n = norm(cross(sub(b, a), sub(q, a)));
+      const mid = scale(add(add(a, b), q), 1 / 3);
+      let col = colour;
+      while (typeof col === "function") col = col(mid, n);
+      const shade = 1 + (rnd() - 0.5) * 0.22;
+      const fc = col.map((v) => Math.min(1, v * shade));
+      const base = prim.pos.length / 3;
+      for (const p of [a, b, q]) {
+        prim.pos.push(...p);
+        prim.nrm.push(...n);
+        prim.col.push(...fc);
+        const w = weights(p);
+        prim.jnt.push(...w.j);
+        prim.wgt.push(...w.w);
+      }
+      prim.idx.push(base, base + 1, base + 2);
+    }
+    this.occluder(c, Math.cbrt(r[0] * r[1] * r[2]) * 0.85);
+  }
+
+  // Darkens every vertex by how much the parts around it hide the sky, so creases,
+  // armpits and the space under the chin read at thumbnail size. keep(before, after)
+  // may veto a darkening that would move a colour across a recolouring threshold.
+  bakeOcclusion({ strength = 0.5, keep = () => true } = {}) {
+    const occ = this.occluders;
+    for (const prim of this.prims) {
+      for (let i = 0; i < prim.pos.length / 3; i++) {
+        const p = prim.pos.slice(i * 3, i * 3 + 3), n = prim.nrm.slice(i * 3, i * 3 + 3);
+        let sum = 0;
+        for (const s of occ) {
+          const d = sub(s.c, p);
+          const dist = len(d);
+          if (dist < s.r * 1.05) continue;
+          const facing = (d[0] * n[0] + d[1] * n[1] + d[2] * n[2]) / dist;
+          if (facing > 0) sum += facing * (s.r * s.r) / (dist * dist);
+        }
+        const ground = p[1] < 0.3 ? (0.3 - p[1]) * 0.4 : 0;
+        const f = 1 - strength * Math.min(1, sum * 0.9 + ground);
+        const before = prim.col.slice(i * 3, i * 3 + 3);
+        for (let t = f; t < 1; t += 0.05) {
+          const after = before.map((v) => v * t);
+          if (keep(before, after)) {
+            prim.col.splice(i * 3, 3, ...after);
+            break;
+          }
+        }
+      }
+    }
+  }
+
   vertexCount() {
     return this.prims.reduce((n, p) => n + p.pos.length / 3, 0);
   }
+}
+
+function random(seed) {
+  let a = seed >>> 0;
+  return () => {
+    a = (a + 0x6d2b79f5) >>> 0;
+    let t = a;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+function icosahedron() {
+  const t = (1 + Math.sqrt(5)) / 2;
+  const verts = [[-1, t, 0], [1, t, 0], [-1, -t, 0], [1, -t, 0], [0, -1, t], [0, 1, t], [0, -1, -t], [0, 1, -t], [t, 0, -1], [t, 0, 1], [-t, 0, -1], [-t, 0, 1]].map(norm);
+  const faces = [[0, 11, 5], [0, 5, 1], [0, 1, 7], [0, 7, 10], [0, 10, 11], [1, 5, 9], [5, 11, 4], [11, 10, 2], [10, 7, 6], [7, 1, 8],
+    [3, 9, 4], [3, 4, 2], [3, 2, 6], [3, 6, 8], [3, 8, 9], [4, 9, 5], [2, 4, 11], [6, 2, 10], [8, 6, 7], [9, 8, 1]];
+  return { verts, faces };
+}
+
+function subdivideIco(verts, faces) {
+  const out = verts.slice();
+  const mids = new Map();
+  const mid = (a, b) => {
+    const key = a < b ? `${a},${b}` : `${b},${a}`;
+    if (!mids.has(key)) {
+      out.push(norm(scale(add(out[a], out[b]), 0.5)));
+      mids.set(key, out.length - 1);
+    }
+    return mids.get(key);
+  };
+  const next = [];
+  for (const [a, b, c] of faces) {
+    const ab = mid(a, b), bc = mid(b, c), ca = mid(c, a);
+    next.push([a, ab, ca], [b, bc, ab], [c, ca, bc], [ab, bc, ca]);
+  }
+  return { verts: out, faces: next };
 }
 
 function newPrim() {
