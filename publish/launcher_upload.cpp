@@ -1,0 +1,43 @@
+#include "publish/launcher_upload.h"
+
+#include "host/answers.h"
+#include "platform/http_client.h"
+#include "platform/paths.h"
+#include "publish/files.h"
+#include "publish/requests.h"
+
+#include <chrono>
+#include <system_error>
+
+namespace {
+constexpr std::size_t kBodyLimit = 8192;
+constexpr std::size_t kReplyLimit = 2048;
+constexpr const char* kNotZip = "צריך לבחור קובץ zip";
+}  // namespace
+
+void apiPublishLauncher(const App& app, const Request& req, Response& res) {
+    auto request = decodeLauncherUploadRequest(req.readBody(kBodyLimit));
+    if (!request) return errorAnswer(res, 400, "bad request");
+    const auto file = pathFromUtf8(request->file);
+    auto start = fileStart(file, 2);
+    if (!start || *start != "PK") return errorAnswer(res, 400, kNotZip);
+    std::error_code ec;
+    const auto size = static_cast<std::int64_t>(std::filesystem::file_size(file, ec));
+    if (ec) return errorAnswer(res, 400, kNotZip);
+    // Streamed from disk: a package is never held whole in memory.
+    auto source = fileBody(file, size);
+    if (!source) return errorAnswer(res, 400, kNotZip);
+
+    HttpClient client;
+    std::string reply;
+    auto answer = client.fetch({.method = "PUT",
+                                .url = app.config.serverUrl + "/api/admin/launcher",
+                                .headers = {{"Authorization", "Bearer " + request->token},
+                                            {"Content-Type", "application/zip"}},
+                                .source = std::move(*source),
+                                .timeout = std::chrono::seconds(600)},
+                               reply, kReplyLimit);
+    if (!answer) return errorAnswer(res, 502, answer.error().message);
+    if (answer->status != 200) return errorAnswer(res, answer->status, reply);
+    writeJSON(res, Json{{"ok", true}, {"size", size}});
+}
