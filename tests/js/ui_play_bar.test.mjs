@@ -1,0 +1,74 @@
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { playBarView, versionLine } from "../../ui/src/play_bar.js";
+
+const state = (progress, extra = {}) => ({
+  installed: true,
+  launcherVersion: "3.5.5",
+  localVersion: "1.0.0",
+  progress: { state: "idle", done: 0, total: 0, speed: 0, file: "", error: "", needBytes: 0, needFiles: 0, checked: true, note: "", ...progress },
+  ...extra,
+});
+
+test("the play bar offers one action per launcher state, update before sign-in before play", () => {
+  const cases = [
+    // [name, state, signed in, label, class, enabled, title]
+    ["downloading", state({ state: "downloading", done: 26_214_400, total: 52_428_800 }), true, "מוריד…", "", false, "מוריד 50% · 26.2 MB מתוך 52.4 MB"],
+    ["publishing", state({ state: "publishing", done: 1, total: 3 }), true, "מפרסם…", "", false, "מעלה 33% · 0.0 MB מתוך 0.0 MB"],
+    ["download with no total", state({ state: "downloading" }), true, "מוריד…", "", false, "מוריד 0% · 0.0 MB מתוך 0.0 MB"],
+    ["checking", state({ state: "checking" }), false, "…", "", false, "בודק עדכונים…"],
+    ["update signed out", state({ needFiles: 3, needBytes: 5_000_000 }), false, "עדכן", "update", true, "עדכון זמין · 3 קבצים · 5.0 MB"],
+    ["update signed in", state({ needFiles: 1, needBytes: 10 }), true, "עדכן", "update", true, "עדכון זמין · 1 קבצים · 0.0 MB"],
+    ["ready signed in", state({}), true, "שחק", "", true, "המשחק מעודכן"],
+    ["after download", state({ state: "done" }), true, "שחק", "", true, "ההורדה הסתיימה. אפשר לשחק."],
+    ["after publish", state({ state: "done", note: "הגרסה פורסמה" }), true, "שחק", "", true, "הגרסה פורסמה"],
+    ["ready signed out", state({ state: "done" }), false, "התחבר", "login", true, "המשחק מעודכן · התחבר עם Discord כדי לשחק"],
+    ["unchecked need is no update", state({ checked: false, needFiles: 4 }), true, "שחק", "", true, "המשחק מעודכן"],
+    ["not installed, checked", state({ needBytes: 52_428_800 }, { installed: false }), true, "התקן", "", true, "הורדה של 52.4 MB"],
+    ["not installed, unchecked", state({ checked: false }, { installed: false }), false, "התקן", "", true, "המשחק עוד לא מותקן"],
+  ];
+  for (const [name, s, signedIn, label, cls, enabled, title] of cases) {
+    const v = playBarView(s, signedIn);
+    assert.deepEqual([v.label, v.cls, v.enabled, v.title], [label, cls, enabled, title], name);
+  }
+});
+
+test("the bar and sub-line follow a running transfer", () => {
+  const cases = [
+    [{ state: "downloading", done: 1, total: 4, speed: 2_345_678, file: "Game.exe" }, 25, "2.3 MB/s · Game.exe"],
+    [{ state: "downloading", done: 1, total: 4, speed: 0, file: "web/a.pak" }, 25, "web/a.pak"],
+    [{ state: "publishing", done: 0, total: 0, speed: 0, file: "" }, 0, ""],
+  ];
+  for (const [progress, percent, sub] of cases) {
+    const v = playBarView(state(progress), true);
+    assert.equal(v.percent, percent);
+    assert.equal(v.sub, sub);
+    assert.equal(v.subBad, false);
+  }
+  const checking = playBarView(state({ state: "checking", file: "x" }), true);
+  assert.equal(checking.percent, null);
+  assert.equal(checking.sub, "");
+});
+
+test("an error keeps the offer and shows its text in red; other states clear the sub-line", () => {
+  const offers = [
+    [state({ state: "error", error: "השרת לא זמין: timeout" }, { installed: false }), "התקן"],
+    [state({ state: "error", error: "x", needFiles: 2 }), "עדכן"],
+    [state({ state: "error", error: "x" }), "שחק"],
+  ];
+  for (const [s, label] of offers) {
+    const v = playBarView(s, true);
+    assert.equal(v.label, label);
+    assert.equal(v.sub, s.progress.error);
+    assert.equal(v.subBad, true);
+    assert.equal(v.percent, null);
+  }
+  const idle = playBarView(state({ error: "old text" }), true);
+  assert.equal(idle.sub, "");
+  assert.equal(idle.subBad, false);
+});
+
+test("the version line names the game's version or says it is not installed", () => {
+  assert.equal(versionLine(state({})), "לאנצ'ר 3.5.5 · משחק 1.0.0");
+  assert.equal(versionLine(state({}, { localVersion: "" })), "לאנצ'ר 3.5.5 · המשחק לא מותקן");
+});

@@ -1,0 +1,106 @@
+// Shared set-up of the browser tests: the devserver on 47300, a launcher with
+// KELD_NO_BROWSER=1 (tests/api/launcher.mjs, ZAVU_LAUNCHER picks the binary),
+// a stand-in default-browser program that records the addresses it is asked
+// to open, and headless Chromium driven by playwright-core.
+// Run with: node --test --test-concurrency=1 tests/ui/
+import fs from "node:fs";
+import path from "node:path";
+import { chromium } from "playwright-core";
+import { createDevServer } from "../../tools/devserver/server.mjs";
+import { REPO, makeTempDir, sleep, startLauncher } from "../api/launcher.mjs";
+
+export const DEV_PORT = 47300;
+export const SHOTS = path.join(REPO, "build", "screenshots");
+
+async function devServer() {
+  for (let i = 0; ; i++) {
+    try {
+      return await createDevServer({ port: DEV_PORT });
+    } catch (e) {
+      // another engineer's suite may hold the port for a while
+      if (e.code !== "EADDRINUSE" || i >= 120) throw e;
+      await sleep(1000);
+    }
+  }
+}
+
+// A program named like the system's URL opener that only writes down its argument.
+function standInBrowser() {
+  const dir = makeTempDir("zavu-ui-bin-");
+  const log = path.join(dir, "opened.txt");
+  fs.writeFileSync(log, "");
+  const script = `#!/bin/sh\nprintf '%s\\n' "$1" >> '${log}'\n`;
+  for (const name of ["xdg-open", "sensible-browser"]) fs.writeFileSync(path.join(dir, name), script, { mode: 0o755 });
+  return { dir, opened: () => fs.readFileSync(log, "utf8").split("\n").filter(Boolean) };
+}
+
+export async function startWorld() {
+  const dev = await devServer();
+  const bin = standInBrowser();
+  let launcher;
+  try {
+    launcher = await startLauncher({ env: { PATH: `${bin.dir}:${process.env.PATH}` }, cleanup: [bin.dir] });
+  } catch (e) {
+    await dev.close();
+    throw e;
+  }
+  const browser = await chromium.launch({
+    executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
+    args: ["--disable-background-networking", "--disable-component-update", "--no-first-run"],
+  });
+  return {
+    dev,
+    launcher,
+    browser,
+    url: launcher.url,
+    opened: bin.opened,
+    control: (p, body = {}) => control(p, body),
+    async stop() {
+      await browser.close();
+      await launcher.stop();
+      await dev.close();
+    },
+  };
+}
+
+export async function control(p, body = {}) {
+  const res = await fetch(`http://127.0.0.1:${DEV_PORT}${p}`, {
+    method: "POST",
+    headers: { "content-type": "application/json" },
+    body: JSON.stringify(body),
+  });
+  if (!res.ok) throw new Error(`${p}: ${res.status}`);
+  return res.json();
+}
+
+// A fresh browser context (own storage) on the launcher page; hash is the
+// fragment to open it with, clock installs the fake clock before any script runs.
+export async function openLauncher(world, { hash = "", viewport = { width: 1280, height: 780 }, reducedMotion, clock = false } = {}) {
+  const context = await world.browser.newContext({ viewport, reducedMotion });
+  const page = await context.newPage();
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(e.message));
+  if (clock) await page.clock.install();
+  await page.goto(world.url + hash);
+  page.errors = errors;
+  return page;
+}
+
+export async function screenshot(page, name) {
+  fs.mkdirSync(SHOTS, { recursive: true });
+  await page.screenshot({ path: path.join(SHOTS, `${name}.png`) });
+}
+
+// Polls until fn() gives a truthy value.
+export async function until(fn, what, timeoutMs = 20_000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const v = await fn();
+    if (v) return v;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(100);
+  }
+}
+
+export const text = (page, id) => page.locator(`#${id}`).textContent();
+export const shown = (page, id) => page.locator(`#${id}`).isVisible();

@@ -1,0 +1,92 @@
+#!/usr/bin/env node
+// Builds the tree the launcher embeds:
+//   node ui/build.mjs --out DIR [--stamp FILE] [--depfile FILE --target NAME]
+// DIR is emptied and refilled with index.html, app.js (the bundle of src/ with
+// the parts of three.js it uses), the fonts, the images, the web-app manifest
+// and models/*.txt. The depfile names every input, node_modules included, so
+// that the build system re-runs this script when any of them changes.
+import * as esbuild from "esbuild";
+import fs from "node:fs";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { fontFaces } from "./fonts.mjs";
+
+const ui = path.dirname(fileURLToPath(import.meta.url));
+const repo = path.dirname(ui);
+
+const args = process.argv.slice(2);
+const opt = (name) => {
+  const i = args.indexOf(name);
+  return i >= 0 ? args[i + 1] : null;
+};
+const out = path.resolve(opt("--out") ?? path.join(repo, "build", "ui-dist"));
+const inputs = new Set();
+
+// Modules of the cosmetics subsystem that may not exist yet build as empty
+// modules, so the page works (without previews) until they land.
+const optionalModules = {
+  name: "optional-modules",
+  setup(build) {
+    build.onResolve({ filter: /^\.\/cosmetics\// }, (a) => {
+      const file = path.resolve(a.resolveDir, a.path);
+      return fs.existsSync(file) ? { path: file } : { path: file, namespace: "missing" };
+    });
+    build.onLoad({ filter: /.*/, namespace: "missing" }, () => ({ contents: "export {};", loader: "js" }));
+  },
+};
+
+async function bundle() {
+  const result = await esbuild.build({
+    entryPoints: [path.join(ui, "src", "main.js")],
+    outfile: path.join(out, "app.js"),
+    bundle: true,
+    format: "esm",
+    target: "chrome109",
+    minify: true,
+    legalComments: "none",
+    metafile: true,
+    logLevel: "warning",
+    plugins: [optionalModules],
+  });
+  for (const f of Object.keys(result.metafile.inputs)) {
+    if (!f.startsWith("missing:")) inputs.add(path.resolve(repo, f));
+  }
+}
+
+function copy(from, to) {
+  fs.mkdirSync(path.dirname(to), { recursive: true });
+  fs.copyFileSync(from, to);
+  inputs.add(from);
+}
+
+function copyFonts() {
+  const { css, files } = fontFaces(path.join(repo, "node_modules", "@fontsource"));
+  for (const f of files) copy(f.from, path.join(out, "fonts", f.name));
+  fs.writeFileSync(path.join(out, "fonts", "fonts.css"), css);
+}
+
+function copyStatic() {
+  copy(path.join(ui, "index.html"), path.join(out, "index.html"));
+  const assets = path.join(ui, "assets");
+  for (const name of fs.readdirSync(assets)) copy(path.join(assets, name), path.join(out, name));
+  const models = path.join(ui, "models");
+  if (fs.existsSync(models)) {
+    for (const name of fs.readdirSync(models).filter((n) => n.endsWith(".txt")).sort()) {
+      copy(path.join(models, name), path.join(out, "models", name));
+    }
+  }
+}
+
+function writeDepfile(file, target) {
+  const esc = (p) => p.replaceAll("\\", "/").replaceAll(" ", "\\ ");
+  const list = [...inputs, fileURLToPath(import.meta.url), path.join(ui, "fonts.mjs")].sort();
+  fs.writeFileSync(file, `${esc(target)}: \\\n  ${list.map(esc).join(" \\\n  ")}\n`);
+}
+
+fs.rmSync(out, { recursive: true, force: true });
+fs.mkdirSync(out, { recursive: true });
+await bundle();
+copyFonts();
+copyStatic();
+if (opt("--depfile")) writeDepfile(path.resolve(opt("--depfile")), path.resolve(opt("--target") ?? out));
+if (opt("--stamp")) fs.writeFileSync(path.resolve(opt("--stamp")), `${Date.now()}\n`);

@@ -1,0 +1,160 @@
+// Sign-in and sign-out, the account refresh, the header's coins and user box,
+// the profile box, the in-game name box and the sign-in error banner.
+import { page, signedIn } from "./state.js";
+import { callServer, serverBase } from "./api.js";
+import { readToken, storeToken } from "./token.js";
+import { formatCoins, validName } from "./text.js";
+import { defaultAvatar, discordLine, inboxHtml, levelHtml, loginErrorText, parseFragment, questsHtml } from "./account_view.js";
+import { renderState } from "./status.js";
+import { newsStep, statusStep } from "./home.js";
+import { onPageEnter } from "./pages.js";
+import { showToast } from "./toast.js";
+import * as local from "./local.js";
+
+const $ = (id) => document.getElementById(id);
+const signInWait = 600_000;
+const pollEvery = 1000;
+let signInRun = 0;
+let itemName = () => undefined;
+
+// The catalogue's display names for inbox items, once the catalogue exists.
+export function setItemNamer(fn) {
+  itemName = fn;
+}
+
+function showLoginError(error) {
+  const el = $("loginErr");
+  el.textContent = loginErrorText(error);
+  el.hidden = false;
+}
+
+export function takeFragment() {
+  const { token, error } = parseFragment(location.hash);
+  if (token) storeToken(token);
+  if (error) showLoginError(error);
+  if (location.hash || location.pathname !== "/") history.replaceState(null, "", "/");
+}
+
+let loginTopIdle = "";
+
+export async function startSignIn() {
+  if (!serverBase()) return showToast("חסרה כתובת שרת בהגדרות", true);
+  try {
+    await local.login();
+  } catch (e) {
+    return showToast(e.message, true);
+  }
+  const btn = $("loginTop");
+  $("loginErr").hidden = true;
+  btn.disabled = true;
+  btn.textContent = "ממשיכים בדפדפן…";
+  const run = ++signInRun;
+  const deadline = Date.now() + signInWait;
+  while (signInRun === run && Date.now() < deadline) {
+    await new Promise((r) => setTimeout(r, pollEvery));
+    let answer;
+    try {
+      answer = await local.authPoll();
+    } catch {
+      continue;
+    }
+    if (answer?.token) {
+      storeToken(answer.token);
+      await refreshFromServer();
+      showToast("התחברת!");
+      break;
+    }
+    if (answer?.error) {
+      showLoginError(answer.error);
+      break;
+    }
+  }
+  // A newer run owns the button while it waits.
+  if (signInRun === run) {
+    btn.disabled = false;
+    btn.innerHTML = loginTopIdle;
+  }
+}
+
+export async function refreshFromServer() {
+  if (!serverBase()) {
+    $("cfState").textContent = "שרת: לא הוגדר";
+    return;
+  }
+  await newsStep();
+  if (readToken()) {
+    try {
+      page.profile = (await callServer("GET", "/api/me")).profile ?? null;
+    } catch {
+      page.profile = null;
+    }
+  }
+  renderAccount();
+  if (signedIn()) await statusStep();
+  else $("gsState").textContent = "שרת משחקים: התחבר כדי לראות";
+}
+
+export function renderAccount() {
+  const on = signedIn();
+  const p = page.profile;
+  $("userBox").hidden = !on;
+  $("coinsBox").hidden = !on;
+  $("profileBox").hidden = !on;
+  $("loginTop").hidden = on;
+  $("navAdmin").hidden = !(on && p.admin === true);
+  renderState();
+  if (!on) return;
+  $("uname").textContent = p.name ?? "";
+  $("udiscord").textContent = discordLine(p.discord);
+  $("avatar").src = p.avatar || defaultAvatar;
+  $("coins").textContent = formatCoins(p.coins);
+  $("pWins").textContent = String(p.wins ?? 0);
+  $("pKills").textContent = String(p.kills ?? 0);
+  $("pItems").textContent = String((p.owned ?? []).length);
+  $("pLvl").innerHTML = levelHtml(p.progress);
+  $("pQuests").innerHTML = questsHtml(p.progress);
+  $("inbox").innerHTML = inboxHtml(p.inbox, (id) => itemName(id));
+}
+
+async function signOut() {
+  callServer("POST", "/api/logout", {}).catch(() => {});
+  storeToken("");
+  page.profile = null;
+  renderAccount();
+}
+
+function nameMessage(cls, text) {
+  const el = $("nameMsg");
+  el.className = `msg ${cls}`;
+  el.textContent = text;
+}
+
+async function saveName() {
+  const name = $("newName").value.trim();
+  if (!validName(name)) return nameMessage("bad", "אנגלית, מספרים ו-_ בלבד (3–16)");
+  try {
+    const answer = await callServer("POST", "/api/name", { name });
+    page.profile = answer.profile ?? page.profile;
+    renderAccount();
+    nameMessage("good", "השם עודכן");
+  } catch (e) {
+    nameMessage("bad", e.message);
+  }
+}
+
+export function attachAccount() {
+  const btn = $("loginTop");
+  loginTopIdle = btn.innerHTML;
+  btn.addEventListener("click", startSignIn);
+  $("logoutBtn").addEventListener("click", signOut);
+  $("saveName").addEventListener("click", saveName);
+  onPageEnter("settings", () => {
+    $("newName").value = signedIn() ? page.profile.name ?? "" : "";
+  });
+}
+
+export function startAccountTimer() {
+  setInterval(() => {
+    if (signedIn()) refreshFromServer();
+  }, 30_000);
+}

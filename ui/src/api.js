@@ -1,0 +1,57 @@
+// The two request clients: the launcher's local API on the page's own origin,
+// and the game server at the address the launcher reports.
+import { page } from "./state.js";
+import { readToken, storeToken } from "./token.js";
+
+let unauthorized = () => {};
+
+// Runs after a 401 has removed the stored token and the profile.
+export function onUnauthorized(fn) {
+  unauthorized = fn;
+}
+
+export function serverBase() {
+  const worker = page.launcherState?.settings?.worker;
+  return typeof worker === "string" ? worker.replace(/\/+$/, "") : "";
+}
+
+export async function callLocal(path, body) {
+  const init = { method: body === undefined ? "GET" : "POST", headers: { "content-type": "application/json" } };
+  if (body !== undefined) init.body = JSON.stringify(body);
+  const res = await fetch(path, init);
+  if (!res.ok) {
+    // The launcher's error answers are one line of text ended by a line feed.
+    throw new Error((await res.text()).replace(/\r?\n$/, ""));
+  }
+  if (res.status === 204) return undefined;
+  return res.json();
+}
+
+export async function callServer(method, path, body) {
+  const token = readToken();
+  const headers = { "content-type": "application/json" };
+  if (token) headers.authorization = `Bearer ${token}`;
+  const init = { method, headers, credentials: "omit" };
+  if (body !== undefined && method !== "GET") init.body = JSON.stringify(body);
+  const res = await fetch(serverBase() + path, init);
+  const answer = parseObject(await res.text());
+  if (res.status === 401 && token) {
+    storeToken("");
+    page.profile = null;
+    unauthorized();
+  }
+  if (!res.ok) {
+    const message = typeof answer.error === "string" && answer.error ? answer.error : `שגיאה ${res.status}`;
+    throw new Error(message);
+  }
+  return answer;
+}
+
+function parseObject(text) {
+  try {
+    const v = JSON.parse(text);
+    return v && typeof v === "object" && !Array.isArray(v) ? v : {};
+  } catch {
+    return {};
+  }
+}

@@ -1,0 +1,61 @@
+// The overlay that makes an outdated launcher update itself before anything
+// else, then waits for the new launcher on the same address and reloads.
+import * as local from "./local.js";
+
+const $ = (id) => document.getElementById(id);
+const restartWait = 60_000;
+const pollEvery = 1000;
+let running = false;
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+function fill(pct) {
+  $("lforce").querySelector(".prog > i").style.width = `${pct}%`;
+}
+
+export async function checkLauncher() {
+  let info;
+  try {
+    info = await local.launcherCheck();
+  } catch {
+    return;
+  }
+  if (info?.available === true && !running) runForcedUpdate(info);
+}
+
+export async function runForcedUpdate(info) {
+  running = true;
+  const txt = $("lforceTxt");
+  const retry = $("lforceRetry");
+  $("lforce").hidden = false;
+  retry.hidden = true;
+  $("lforceVer").textContent = `${info.current} → ${info.latest}`;
+  txt.textContent = "מוריד את הגרסה החדשה…";
+  fill(35);
+  try {
+    await local.selfUpdate();
+  } catch (e) {
+    txt.textContent = `העדכון נכשל: ${e.message}`;
+    fill(0);
+    retry.hidden = false;
+    running = false;
+    retry.onclick = () => runForcedUpdate(info);
+    return;
+  }
+  txt.textContent = "מפעיל מחדש…";
+  fill(85);
+  const until = Date.now() + restartWait;
+  while (Date.now() < until) {
+    await sleep(pollEvery);
+    try {
+      if ((await local.getState()).launcherVersion === info.latest) {
+        fill(100);
+        location.reload();
+        return;
+      }
+    } catch {
+      // the old launcher is gone and the new one not yet listening
+    }
+  }
+  txt.textContent = "הלאנצ'ר עודכן. סגור ופתח אותו מחדש.";
+}

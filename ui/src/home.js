@@ -1,0 +1,59 @@
+// The home page's news and maintenance banner, the sidebar's server lines and
+// the hero animation.
+import { page } from "./state.js";
+import { callServer } from "./api.js";
+import { maintenanceText, newsHtml, serversLine } from "./home_view.js";
+import { drawShapes, makeShapes } from "./hero.js";
+
+const $ = (id) => document.getElementById(id);
+const slowFrame = 500;
+
+export async function newsStep() {
+  let answer;
+  try {
+    answer = await callServer("GET", "/api/news");
+  } catch {
+    $("cfDot").className = "dot bad";
+    $("cfState").textContent = "שרת: לא זמין";
+    return;
+  }
+  $("cfDot").className = "dot ok";
+  $("cfState").textContent = "שרת: מחובר";
+  $("news").innerHTML = newsHtml(answer.news);
+  const text = maintenanceText(answer.maintenance);
+  const banner = $("maint");
+  banner.hidden = text === null;
+  if (text !== null) banner.textContent = text;
+}
+
+export async function statusStep() {
+  try {
+    const { cls, text } = serversLine((await callServer("GET", "/api/servers")).servers);
+    $("gsDot").className = cls;
+    $("gsState").textContent = text;
+  } catch {
+    // the line keeps what it showed
+  }
+}
+
+export function startHero() {
+  const canvas = $("bg");
+  const ctx = canvas.getContext("2d");
+  const shapes = makeShapes();
+  const reduced = matchMedia("(prefers-reduced-motion: reduce)").matches;
+  let shownW = -1;
+  let shownH = -1;
+  const frame = (T) => {
+    const dpr = devicePixelRatio || 1;
+    if (canvas.clientWidth !== shownW || canvas.clientHeight !== shownH) {
+      shownW = canvas.clientWidth;
+      shownH = canvas.clientHeight;
+      canvas.width = Math.round(shownW * dpr);
+      canvas.height = Math.round(shownH * dpr);
+    }
+    if (ctx) drawShapes(ctx, shapes, T, dpr, reduced);
+    if (!reduced && page.currentPage === "home") requestAnimationFrame(frame);
+    else setTimeout(() => requestAnimationFrame(frame), slowFrame);
+  };
+  requestAnimationFrame(frame);
+}

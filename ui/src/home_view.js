@@ -1,0 +1,29 @@
+// News cards and the maintenance banner text; pure, so node can test it.
+import { escapeHtml, newsDate } from "./text.js";
+
+const welcome =
+  '<article><h5>ברוכים הבאים!</h5><p>חנות חדשה כל יום, קבוצות עם חברים ושרת אונליין עד 50 שחקנים.</p></article>';
+
+export function newsHtml(list) {
+  if (!Array.isArray(list) || list.length === 0) return welcome;
+  return list
+    .map((n) => {
+      const when = newsDate(n.created);
+      return (
+        `<article><div class="when">${escapeHtml(when)}</div>` +
+        `<h5>${escapeHtml(n.title)}</h5><p>${escapeHtml(n.body)}</p></article>`
+      );
+    })
+    .join("");
+}
+
+// The banner's text, or null when it is hidden.
+export function maintenanceText(m) {
+  if (!m || m.on !== true) return null;
+  return `תחזוקה: ${m.msg || "השרת יחזור בקרוב"}`;
+}
+
+export function serversLine(servers) {
+  const up = Array.isArray(servers) && servers.length > 0;
+  return { cls: up ? "dot ok" : "dot bad", text: up ? "שרת משחקים: פעיל" : "שרת משחקים: כבוי" };
+}

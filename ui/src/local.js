@@ -1,0 +1,21 @@
+// Every call of the launcher's local API that the page makes.
+import { callLocal } from "./api.js";
+
+export const getState = () => callLocal("/api/state");
+export const check = () => callLocal("/api/check", {});
+export const update = () => callLocal("/api/update", {});
+export const play = (token) => callLocal("/api/play", { token });
+export const openFolder = () => callLocal("/api/open-folder", {});
+export const uninstall = () => callLocal("/api/uninstall", {});
+export const login = () => callLocal("/api/login", {});
+export const authPoll = () => callLocal("/api/auth-poll", {});
+export const launcherCheck = () => callLocal("/api/launcher-check", {});
+export const selfUpdate = () => callLocal("/api/self-update", {});
+
+// The launcher ends itself when these pings stop; no body, the JSON type all the same.
+export function alive() {
+  return fetch("/__alive", { method: "POST", headers: { "content-type": "application/json" } }).then(
+    () => undefined,
+    () => undefined,
+  );
+}
