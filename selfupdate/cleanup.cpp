@@ -1,26 +1,21 @@
 #include "selfupdate/cleanup.h"
 
+#include "selfupdate/download.h"
+
 #include <system_error>
 #include <thread>
 
-namespace {
-std::filesystem::path withSuffix(const std::filesystem::path& exe, const char* suffix) {
-    auto p = exe;
-    p += suffix;
-    return p;
-}
-}  // namespace
-
 void removeLeftovers(const std::filesystem::path& exe, Clock& clock) {
     if (exe.empty()) return;
-    for (int attempt = 0; attempt < 30; ++attempt) {
+    constexpr int kAttempts = 30;
+    for (int attempt = 1;; ++attempt) {
         std::error_code ec;
-        std::filesystem::remove(withSuffix(exe, ".new"), ec);
+        std::filesystem::remove(besideExecutable(exe, ".new"), ec);
         ec.clear();
-        std::filesystem::remove(withSuffix(exe, ".old"), ec);
+        std::filesystem::remove(besideExecutable(exe, ".old"), ec);
         // remove() reports a missing file as success; only a real failure
-        // (the old launcher still running) is worth waiting for.
-        if (!ec) return;
+        // (the replaced launcher still running) is worth waiting for.
+        if (!ec || attempt == kAttempts) return;
         clock.sleep(std::chrono::seconds(1));
     }
 }

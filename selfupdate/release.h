@@ -1,5 +1,30 @@
 #pragma once
+// The launcher release the game server offers, and how it is fetched.
+#include "platform/error.h"
+
+#include <string>
+#include <string_view>
+
 struct App;
+
+struct LauncherRelease {
+    std::string version;
+    std::string zipSha256;  // hexadecimal, letters in either case
+    std::string exeSha256;
+    std::string notes;
+};
+
+// Reads one release record: text members matched without regard to case; a
+// member of another type, an empty version or a digest that is not 64
+// characters long makes it unreadable.
+Result<LauncherRelease> decodeLauncherRelease(std::string_view body);
+
+// GET <server>/launcher/version.json?t=<unix seconds>: 15 s for the whole
+// exchange, at most 64 KiB of body read.
+Result<LauncherRelease> fetchLauncherRelease(const std::string& serverUrl);
+
+// Makes the record the one the outdated test looks at.
+void storeLauncherRelease(App& app, LauncherRelease release);
 
 // Fetches the launcher release record on a background task at start-up and
 // stores it for the outdated test of /api/play; returns at once.

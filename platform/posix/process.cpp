@@ -72,6 +72,9 @@ Result<Process> startProcess(const ProcessOptions& options) {
     }
     if (!options.workDir.empty())
         posix_spawn_file_actions_addchdir_np(&actions, options.workDir.c_str());
+    // The server's sockets are not close-on-exec: a child that kept the listener
+    // would hold our port after we end, and a relaunched launcher could not get it back.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
 
     auto argp = pointers(argv);
     auto envp = pointers(envItems);

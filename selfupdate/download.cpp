@@ -1,0 +1,90 @@
+#include "selfupdate/download.h"
+
+#include "platform/http_client.h"
+#include "platform/paths.h"
+#include "platform/sha256.h"
+#include "platform/text.h"
+#include "platform/zip.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <system_error>
+
+namespace {
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; });
+    return s;
+}
+
+bool namesExecutable(std::string name) {
+    std::replace(name.begin(), name.end(), '\\', '/');
+    const auto slash = name.rfind('/');
+    return equalFolded(slash == std::string::npos ? name : name.substr(slash + 1), "ZAVU.exe");
+}
+
+Result<void> writeExecutable(const std::filesystem::path& path, std::string_view content) {
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        if (out) out.write(content.data(), static_cast<std::streamsize>(content.size()));
+        if (out) out.flush();
+        if (!out) {
+            const std::error_code why(errno, std::generic_category());
+            out.close();
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+            return fail("write " + pathToUtf8(path) + ": " + why.message());
+        }
+    }
+    std::error_code ec;
+    using std::filesystem::perms;
+    std::filesystem::permissions(path,
+                                 perms::owner_all | perms::group_read | perms::group_exec |
+                                     perms::others_read | perms::others_exec,
+                                 ec);
+    if (ec) return fail("chmod " + pathToUtf8(path) + ": " + ec.message());
+    return {};
+}
+}  // namespace
+
+std::filesystem::path besideExecutable(const std::filesystem::path& exe, const char* suffix) {
+    auto p = exe;
+    p += suffix;
+    return p;
+}
+
+Result<std::string> verifiedExecutable(std::string_view package, const LauncherRelease& release) {
+    if (sha256Hex(package) != lower(release.zipSha256))
+        return fail("החתימה של קובץ ה-zip לא תואמת");
+    const auto archive = ZipArchive::open(package);
+    if (!archive) return std::unexpected(archive.error());
+    const auto& entries = archive->entries();
+    const auto entry = std::find_if(entries.begin(), entries.end(),
+                                    [](const ZipEntry& e) { return namesExecutable(e.name); });
+    if (entry == entries.end()) return fail("ZAVU.exe לא נמצא בקובץ העדכון");
+    auto content = archive->read(*entry, kExecutableLimit);
+    if (!content) return content;
+    if (sha256Hex(*content) != lower(release.exeSha256)) return fail("החתימה של ZAVU.exe לא תואמת");
+    return content;
+}
+
+Result<std::filesystem::path> downloadLauncher(const std::string& serverUrl,
+                                               const LauncherRelease& release,
+                                               const std::filesystem::path& exe) {
+    HttpClient client;
+    std::string package;
+    // The version goes out exactly as the release names it.
+    const auto res = client.fetch(
+        {.url = serverUrl + "/download?v=" + release.version, .timeout = std::chrono::seconds(600)},
+        package, kPackageLimit);
+    if (!res) return std::unexpected(res.error());
+    if (res->status != 200) return fail("HTTP " + std::to_string(res->status));
+    const auto content = verifiedExecutable(package, release);
+    if (!content) return std::unexpected(content.error());
+    const auto target = besideExecutable(exe, ".new");
+    if (auto written = writeExecutable(target, *content); !written)
+        return std::unexpected(written.error());
+    return target;
+}
