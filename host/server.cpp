@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <list>
 #include <mutex>
 #include <thread>
@@ -251,10 +252,17 @@ void LocalServer::serve(Handler handler) {
 }
 
 void LocalServer::closeAll() {
-    asio::post(impl_->acceptIoc, [impl = impl_.get()] {
+    // The listener belongs to the accept task; close it there and wait, so the
+    // port is free when this returns.
+    auto closed = std::make_shared<std::promise<void>>();
+    auto done = closed->get_future();
+    asio::post(impl_->acceptIoc, [impl = impl_.get(), closed] {
         beast::error_code ec;
         impl->acceptor.close(ec);
+        closed->set_value();
     });
+    if (impl_->acceptThread.joinable() && impl_->acceptThread.get_id() != std::this_thread::get_id())
+        done.wait_for(std::chrono::seconds(2));
     std::lock_guard g(impl_->lock);
     impl_->closed = true;
     for (Connection* c : impl_->connections) c->close();

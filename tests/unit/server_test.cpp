@@ -64,7 +64,6 @@ TEST_F(ServerTest, HeadAnswersCarryNoBody) {
 TEST_F(ServerTest, CloseAllEndsTheListenerAndOpenConnections) {
     ASSERT_TRUE(get("/"));  // leaves a kept-alive connection in the client
     server->closeAll();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_FALSE(get("/"));
     // The port is free again for a launcher that takes over.
     EXPECT_TRUE(LocalServer::listen(server->port()));
