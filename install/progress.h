@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace state {
 inline constexpr std::string_view idle = "idle";
@@ -50,11 +51,47 @@ public:
     template <class F>
     auto update(F&& change) {
         std::lock_guard g(lock_);
+        const StartWatch watch(*this);
         return change(progress_, current_);
     }
 
+    // A check or an uninstall tests the state, works without the lock, then makes
+    // a final change. These two let that change skip itself when a download or
+    // publish began in between, so the run keeps its state.
+    //
+    // Like update; also returns the count of runs begun, read in the same step.
+    template <class F>
+    auto updateMarked(F&& change) {
+        std::lock_guard g(lock_);
+        auto result = [&] {
+            const StartWatch watch(*this);
+            return change(progress_, current_);
+        }();
+        return std::pair{result, runsBegun_};
+    }
+    // Runs `change` only when no download or publish has begun since `mark`.
+    template <class F>
+    bool updateSince(std::uint64_t mark, F&& change) {
+        std::lock_guard g(lock_);
+        if (runsBegun_ != mark) return false;
+        const StartWatch watch(*this);
+        change(progress_, current_);
+        return true;
+    }
+
 private:
+    // Counts every change that makes the state busy.
+    struct StartWatch {
+        InstallState& s;
+        bool wasBusy;
+        explicit StartWatch(InstallState& state) : s(state), wasBusy(isBusy(state.progress_.state)) {}
+        ~StartWatch() {
+            if (!wasBusy && isBusy(s.progress_.state)) ++s.runsBegun_;
+        }
+    };
+
     mutable std::mutex lock_;
     Progress progress_;
     std::optional<Manifest> current_;
+    std::uint64_t runsBegun_ = 0;
 };

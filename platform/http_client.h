@@ -32,6 +32,8 @@ struct HttpRequest {
     std::optional<BodySource> source;
     // Limit for the whole exchange, answer body included; zero means none.
     std::chrono::milliseconds timeout{0};
+    // Fails the exchange when no bytes move for this long; zero means none.
+    std::chrono::milliseconds stallTimeout{0};
 };
 
 struct HttpResponse {

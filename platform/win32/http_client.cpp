@@ -145,8 +145,10 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request, const BodySink
                                                                                  : 0));
     if (!req.handle) return failCode(GetLastError());
 
-    // WinHTTP's defaults are not "no limit" (answers may pause 30 s at most).
-    if (request.timeout.count() <= 0) setTimeouts(req.handle, 0);
+    // WinHTTP's defaults are not "no limit" (answers may pause 30 s at most);
+    // without an overall limit each step may wait only as long as a stall is allowed.
+    if (request.timeout.count() <= 0)
+        setTimeouts(req.handle, static_cast<int>(std::min<long long>(request.stallTimeout.count(), INT_MAX)));
 
     for (std::size_t i = 0; i < request.headers.size(); ++i) {
         const auto& h = request.headers[i];

@@ -154,6 +154,7 @@ function makeContext(req, res, url, fault, dev) {
     url,
     params: [],
     dev,
+    fault, // the fault bending this request, or null; ctx.send applies it
     get player() {
       return dev.playerFor(req);
     },

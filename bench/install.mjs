@@ -1,0 +1,195 @@
+#!/usr/bin/env node
+// Install benchmarks: the launcher against curl + openssl dgst -sha256 (+ sync),
+// measured in the same run against the same devserver, printed as ratios.
+//
+//   node bench/install.mjs [--only big,small,memory,check] [--launcher PATH]
+//
+// Without --launcher it builds an optimised launcher in build/bench first.
+import { spawnSync, spawn } from 'node:child_process';
+import crypto from 'node:crypto';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { startDevServer, DEV_URL } from '../tests/api/devserver.mjs';
+
+const REPO = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+const args = process.argv.slice(2);
+const opt = (name, fallback) => (args.includes(name) ? args[args.indexOf(name) + 1] : fallback);
+const only = new Set(opt('--only', 'big,small,memory,check').split(','));
+const GiB = 1 << 30;
+const MiB = 1 << 20;
+
+function buildLauncher() {
+  const dir = path.join(REPO, 'build', 'bench');
+  const run = (cmd, a) => {
+    const r = spawnSync(cmd, a, { cwd: REPO, stdio: 'inherit' });
+    if (r.status !== 0) throw new Error(`${cmd} ${a.join(' ')} failed`);
+  };
+  run('cmake', ['-S', '.', '-B', dir, '-G', 'Ninja', '-DCMAKE_BUILD_TYPE=Release', '-DZAVU_SANITIZE=OFF',
+    '-DZAVU_TESTS=OFF', '-DZAVU_NEXT_LAUNCHER=OFF', `-DZAVU_SERVER_URL=${DEV_URL}`]);
+  run('cmake', ['--build', dir, '-j', '4', '--target', 'zavu-launcher']);
+  return path.join(dir, 'zavu-launcher');
+}
+
+const tmp = (name) => fs.mkdtempSync(path.join(os.tmpdir(), `zavu-bench-${name}-`));
+const seconds = (t0) => Number(process.hrtime.bigint() - t0) / 1e9;
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+function writeRandomFile(file, size) {
+  fs.mkdirSync(path.dirname(file), { recursive: true });
+  const fd = fs.openSync(file, 'w');
+  const chunk = Buffer.alloc(Math.min(size, 8 * MiB));
+  for (let left = size; left > 0; left -= chunk.length) {
+    crypto.randomFillSync(chunk);
+    fs.writeSync(fd, chunk, 0, Math.min(left, chunk.length));
+  }
+  fs.closeSync(fd);
+}
+
+async function startLauncher(binary, dataDir) {
+  const child = spawn(binary, [], { env: { ...process.env, KELD_NO_BROWSER: '1', KELD_DATA_DIR: dataDir }, stdio: ['ignore', 'pipe', 'inherit'] });
+  let out = '';
+  child.stdout.setEncoding('utf8');
+  const url = await new Promise((resolve, reject) => {
+    child.stdout.on('data', (d) => {
+      out += d;
+      const m = /launcher on (http:\/\/127\.0\.0\.1:\d+\/)/.exec(out);
+      if (m) resolve(m[1]);
+    });
+    child.once('exit', (c) => reject(new Error(`launcher exited ${c}`)));
+  });
+  const call = async (p) => (await fetch(url + p.slice(1), { method: 'POST', headers: { 'content-type': 'application/json' }, body: '{}' })).json();
+  return {
+    child,
+    installDir: path.join(dataDir, 'ZAVU', 'game'),
+    call,
+    peakKiB: () => Number(/VmHWM:\s+(\d+)/.exec(fs.readFileSync(`/proc/${child.pid}/status`, 'utf8'))[1]),
+    stop: () => new Promise((r) => { child.once('exit', r); child.kill('SIGKILL'); }),
+  };
+}
+
+// Seconds from /api/update to "done".
+async function launcherInstall(l) {
+  const t0 = process.hrtime.bigint();
+  await l.call('/api/update');
+  for (;;) {
+    const s = await l.call('/api/state');
+    if (s.progress.state === 'done') return seconds(t0);
+    if (s.progress.state !== 'downloading') throw new Error(JSON.stringify(s.progress));
+    await sleep(20);
+  }
+}
+
+// Asynchronous: the devserver answering the reference tools lives in this process.
+function run(cmd, a, options = {}) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(cmd, a, { stdio: ['ignore', 'ignore', 'inherit'], ...options });
+    child.once('error', reject);
+    child.once('exit', (code) => (code === 0 ? resolve() : reject(new Error(`${cmd} failed: ${code}`))));
+  });
+}
+
+// curl fetching every blob over one connection, openssl hashing the files, and optionally sync.
+async function referenceInstall(manifest, { sync }) {
+  const dir = tmp('curl');
+  const config = path.join(dir, 'curl.cfg');
+  fs.writeFileSync(config, manifest.files.map((f, i) => `url = "${DEV_URL}/game/blob/${f.sha256}"\noutput = "${dir}/f${i}"\n`).join(''));
+  const t0 = process.hrtime.bigint();
+  await run('curl', ['-sf', '-K', config]);
+  const names = manifest.files.map((_, i) => `f${i}`);
+  for (let i = 0; i < names.length; i += 1000) await run('openssl', ['dgst', '-sha256', ...names.slice(i, i + 1000)], { cwd: dir });
+  if (sync) await run('sync', []);
+  const t = seconds(t0);
+  fs.rmSync(dir, { recursive: true, force: true });
+  return t;
+}
+
+async function freshInstall(binary, server) {
+  const dataDir = tmp('launcher');
+  const l = await startLauncher(binary, dataDir);
+  const t = await launcherInstall(l);
+  const peak = l.peakKiB();
+  await l.stop();
+  fs.rmSync(dataDir, { recursive: true, force: true });
+  return { t, peak };
+}
+
+async function compareInstall(name, binary, server, source, { onDisk, sync, goal }) {
+  const { manifest } = await server.control('/__dev/release/folder', { dir: source, version: name, onDisk });
+  const launcher = [];
+  const reference = [];
+  for (let rep = 0; rep < 2; rep++) {
+    reference.push(await referenceInstall(manifest, { sync }));
+    launcher.push((await freshInstall(binary, server)).t);
+  }
+  const l = Math.min(...launcher);
+  const r = Math.min(...reference);
+  console.log(`${name}: launcher ${l.toFixed(2)} s, reference ${r.toFixed(2)} s, ratio ${(l / r).toFixed(2)} (goal <= ${goal})`);
+}
+
+async function main() {
+  const binary = opt('--launcher', null) ?? buildLauncher();
+  const server = await startDevServer();
+  try {
+    if (only.has('big')) {
+      const src = tmp('big');
+      for (let i = 0; i < 16; i++) writeRandomFile(path.join(src, `data/pack${i}.pak`), GiB / 16);
+      await compareInstall('1 GiB in 16 files', binary, server, src, { onDisk: true, sync: true, goal: '1.0' });
+      fs.rmSync(src, { recursive: true, force: true });
+    }
+    if (only.has('small')) {
+      const src = tmp('small');
+      const rand = (i) => 4096 + ((i * 2654435761) % (60 * 1024));
+      for (let i = 0; i < 5000; i++) writeRandomFile(path.join(src, `d${i % 50}/f${i}.bin`), rand(i));
+      await compareInstall('5,000 files of 4-64 KiB', binary, server, src, { onDisk: false, sync: false, goal: '1.5' });
+      fs.rmSync(src, { recursive: true, force: true });
+    }
+    if (only.has('memory')) {
+      for (const size of [256 * MiB, 2 * GiB]) {
+        const src = tmp('mem');
+        writeRandomFile(path.join(src, 'huge.pak'), size);
+        await server.control('/__dev/release/folder', { dir: src, version: 'mem', onDisk: true });
+        const { peak } = await freshInstall(binary, server);
+        console.log(`peak resident memory, one file of ${size / MiB} MiB: ${(peak / 1024).toFixed(1)} MiB (goal < 64 MiB, flat)`);
+        fs.rmSync(src, { recursive: true, force: true });
+      }
+    }
+    if (only.has('check')) await benchCheck(binary, server);
+  } finally {
+    await server.stop();
+  }
+}
+
+// /api/check over an installed 20,000-file release against a find walk.
+async function benchCheck(binary, server) {
+  const files = [];
+  for (let i = 0; i < 20000; i++) files.push({ path: `d${i % 100}/s${i % 7}/file${i}.dat`, text: `content ${i}` });
+  const { manifest } = await server.control('/__dev/release', { version: 'many', files });
+  const dataDir = tmp('check');
+  const l = await startLauncher(binary, dataDir);
+  for (const f of files) {
+    fs.mkdirSync(path.dirname(path.join(l.installDir, f.path)), { recursive: true });
+    fs.writeFileSync(path.join(l.installDir, f.path), f.text);
+  }
+  fs.writeFileSync(path.join(l.installDir, '.manifest.json'), JSON.stringify(manifest));
+  const median = (xs) => xs.sort((a, b) => a - b)[xs.length >> 1];
+  const launcher = [];
+  const reference = [];
+  for (let rep = 0; rep < 7; rep++) {
+    let t0 = process.hrtime.bigint();
+    const s = await l.call('/api/check');
+    launcher.push(seconds(t0));
+    if (s.progress.needFiles !== 0) throw new Error(`needFiles ${s.progress.needFiles}`);
+    t0 = process.hrtime.bigint();
+    await run('find', [l.installDir, '-printf', '%s\n']);
+    reference.push(seconds(t0));
+  }
+  await l.stop();
+  fs.rmSync(dataDir, { recursive: true, force: true });
+  const a = median(launcher);
+  const b = median(reference);
+  console.log(`/api/check of 20,000 files: launcher ${(a * 1000).toFixed(1)} ms, find ${(b * 1000).toFixed(1)} ms, ratio ${(a / b).toFixed(2)} (goal <= 3)`);
+}
+
+await main();

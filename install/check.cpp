@@ -1,0 +1,97 @@
+#include "install/check.h"
+
+#include "install/paths.h"
+
+#include <system_error>
+#include <unordered_map>
+
+namespace {
+Result<HttpResponse> fetchText(const Transport& http, const HttpRequest& request, std::string& body) {
+    body.clear();
+    return http(request, [&](int, std::string_view chunk) {
+        const std::size_t room = kJSONLimit - body.size();
+        body.append(chunk.substr(0, room));
+        return chunk.size() <= room;
+    });
+}
+
+bool current(const std::filesystem::path& installDir, const FileEntry& entry,
+             const std::unordered_map<std::string, std::string>& localHashes) {
+    const auto relative = gamePath(entry.path);
+    if (!relative) return false;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(installDir / *relative, ec);
+    if (ec || static_cast<std::int64_t>(size) != entry.size) return false;
+    const auto it = localHashes.find(entry.path);
+    return it != localHashes.end() && it->second == entry.sha256;
+}
+}  // namespace
+
+Result<std::string> getJSON(const Transport& http, Clock& clock, const std::string& url) {
+    const HttpRequest request{.url = url, .timeout = kJSONTimeout};
+    Error last;
+    for (int attempt = 1; attempt <= kJSONAttempts; ++attempt) {
+        std::string body;
+        auto response = fetchText(http, request, body);
+        if (!response) {
+            last = response.error();
+        } else if (response->status == 200) {
+            return body;
+        } else if (response->status == 404) {
+            return fail(kNoRelease);
+        } else {
+            last = Error{"HTTP " + std::to_string(response->status)};
+        }
+        clock.sleep(std::chrono::seconds(attempt));
+    }
+    return std::unexpected(last);
+}
+
+NeededFiles needed(const std::filesystem::path& installDir, const Manifest& manifest) {
+    std::unordered_map<std::string, std::string> localHashes;
+    if (auto local = localManifest(installDir); local && local->files)
+        for (auto& f : *local->files) localHashes[f.path] = std::move(f.sha256);
+    NeededFiles out;
+    if (!manifest.files) return out;
+    for (const FileEntry& entry : *manifest.files) {
+        if (current(installDir, entry, localHashes)) continue;
+        out.entries.push_back(entry);
+        out.bytes += entry.size;
+    }
+    return out;
+}
+
+Result<void> check(Installer& in) {
+    auto text = getJSON(in.manifests, in.clock, in.serverUrl + "/game/manifest.json");
+    if (!text) return failWith(kNoUpdateServer, text.error());
+    auto manifest = parseManifest(*text);
+    if (!manifest) return failWith(kNoUpdateServer, manifest.error());
+    const NeededFiles need = needed(in.installDir, *manifest);
+    in.state.update([&](Progress& p, std::optional<Manifest>& currentManifest) {
+        currentManifest = std::move(*manifest);
+        p.version = currentManifest->version;
+        p.need = need.bytes;
+        p.needN = static_cast<std::int64_t>(need.entries.size());
+        p.checked = true;
+    });
+    return {};
+}
+
+void runCheck(Installer& in) {
+    const auto [busy, mark] = in.state.updateMarked([](Progress& p, std::optional<Manifest>&) {
+        if (isBusy(p.state)) return true;
+        p.state = state::checking;
+        p.error.clear();
+        return false;
+    });
+    if (busy) return;
+    const auto result = check(in);
+    in.state.updateSince(mark, [&](Progress& p, std::optional<Manifest>&) {
+        if (result) {
+            p.state = state::idle;
+        } else {
+            p.state = state::error;
+            p.error = result.error().message;
+        }
+    });
+}

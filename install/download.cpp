@@ -1,0 +1,322 @@
+#include "install/download.h"
+
+#include "install/check.h"
+#include "install/paths.h"
+#include "platform/files.h"
+#include "platform/sha256.h"
+
+#include <algorithm>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+std::filesystem::path partName(const std::filesystem::path& target) {
+    auto p = target;
+    p += ".part";
+    return p;
+}
+
+// Receives one file's body: buffered to 256 KiB, written to the partial file,
+// hashed and counted, and stopped as soon as it outgrows the entry's size.
+class BlobWriter {
+public:
+    BlobWriter(const FileEntry& entry, std::filesystem::path target,
+               const std::function<void(std::int64_t)>& progress)
+        : entry_(entry), target_(std::move(target)), part_(partName(target_)), progress_(progress) {
+        buffer_.reserve(kReadBuffer);
+    }
+
+    bool accept(int status, std::string_view chunk) {
+        if (status != 200) return false;
+        while (!chunk.empty()) {
+            const std::size_t n = std::min(chunk.size(), kReadBuffer - buffer_.size());
+            buffer_.insert(buffer_.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(n));
+            chunk.remove_prefix(n);
+            if (buffer_.size() == kReadBuffer && !writeBuffer()) return false;
+        }
+        return true;
+    }
+
+    Result<VerifiedFile> finish(const Result<HttpResponse>& response) {
+        if (failure_) return std::unexpected(*failure_);
+        if (!response) return std::unexpected(response.error());
+        if (response->status != 200) return fail("HTTP " + std::to_string(response->status));
+        if (!writeBuffer()) return std::unexpected(*failure_);
+        if (!file_ && !open()) return std::unexpected(*failure_);
+        if (sha_.hexDigest() != entry_.sha256) {
+            file_->close();
+            removePart();
+            return fail(kBadHash);
+        }
+        return VerifiedFile{.file = std::move(*file_), .part = part_, .target = target_};
+    }
+
+private:
+    bool open() {
+        std::error_code ec;
+        std::filesystem::create_directories(target_.parent_path(), ec);
+        auto file = OutputFile::create(part_);
+        if (!file) return stop(file.error());
+        file_.emplace(std::move(*file));
+        return true;
+    }
+
+    bool writeBuffer() {
+        if (buffer_.empty()) return true;
+        if (!file_ && !open()) return false;
+        if (auto w = file_->write(buffer_.data(), buffer_.size()); !w) {
+            file_->close();
+            return stop(w.error());
+        }
+        sha_.update(buffer_.data(), buffer_.size());
+        received_ += static_cast<std::int64_t>(buffer_.size());
+        buffer_.clear();
+        if (received_ > entry_.size) {
+            file_->close();
+            removePart();
+            return stop(Error{kWrongSize});
+        }
+        progress_(received_);
+        return true;
+    }
+
+    bool stop(Error e) {
+        failure_ = std::move(e);
+        return false;
+    }
+
+    void removePart() {
+        std::error_code ec;
+        std::filesystem::remove(part_, ec);
+    }
+
+    const FileEntry& entry_;
+    std::filesystem::path target_;
+    std::filesystem::path part_;
+    const std::function<void(std::int64_t)>& progress_;
+    std::vector<char> buffer_;
+    std::optional<OutputFile> file_;
+    Sha256 sha_;
+    std::int64_t received_ = 0;
+    std::optional<Error> failure_;
+};
+
+constexpr std::chrono::seconds kStallTimeout{60};
+
+Result<VerifiedFile> fetchVerified(const Installer& in, const FileEntry& entry,
+                                   const std::filesystem::path& target,
+                                   const std::function<void(std::int64_t)>& progress) {
+    BlobWriter writer(entry, target, progress);
+    // No overall limit, so a large file takes as long as it needs; a server that
+    // stops sending mid-file must not hold the download (and the process) for ever.
+    const HttpRequest request{.url = in.serverUrl + "/game/blob/" + entry.sha256,
+                              .stallTimeout = kStallTimeout};
+    const auto response =
+        in.files(request, [&](int status, std::string_view chunk) { return writer.accept(status, chunk); });
+    return writer.finish(response);
+}
+
+// Verified files waiting in their partial files. Flushing many side by side lets
+// one journal commit serve them all, where one flush per file would cost a
+// commit each; each file is still on the disk before it takes its name.
+class PendingFiles {
+public:
+    struct Item {
+        FileEntry entry;
+        int attempt;
+        VerifiedFile file;
+    };
+    struct Failure {
+        FileEntry entry;
+        int attempt;
+        Error error;
+    };
+
+    void add(Item item) {
+        bytes_ += item.entry.size;
+        items_.push_back(std::move(item));
+    }
+    bool full() const { return items_.size() >= 64 || bytes_ >= 64 * 1024 * 1024; }
+    // A release that names a file twice must not write its partial file while
+    // the first one waits in it.
+    bool holds(const std::filesystem::path& target) const {
+        return std::any_of(items_.begin(), items_.end(),
+                           [&](const Item& i) { return nameKey(i.file.target) == nameKey(target); });
+    }
+
+    std::vector<Failure> place() {
+        std::vector<Result<void>> results(items_.size());
+        const std::size_t workers = std::min<std::size_t>(items_.size(), 8);
+        std::vector<std::thread> threads;
+        for (std::size_t w = 0; w < workers; ++w)
+            threads.emplace_back([&, w] {
+                for (std::size_t i = w; i < items_.size(); i += workers) results[i] = placeFile(items_[i].file);
+            });
+        for (auto& t : threads) t.join();
+        std::vector<Failure> failures;
+        for (std::size_t i = 0; i < items_.size(); ++i)
+            if (!results[i]) failures.push_back({items_[i].entry, items_[i].attempt, results[i].error()});
+        items_.clear();
+        bytes_ = 0;
+        return failures;
+    }
+
+private:
+    std::vector<Item> items_;
+    std::int64_t bytes_ = 0;
+};
+
+std::string failedText(const FileEntry& entry, const Error& e) {
+    return "ההורדה של " + entry.path + " נכשלה: " + e.message;
+}
+
+// One run's file loop: the needed entries in order, verified ones placed in batches.
+class FileRun {
+public:
+    explicit FileRun(Installer& in) : in_(in), start_(in.clock.now()) {}
+
+    Result<void> fetch(const FileEntry& entry, const std::filesystem::path& target) {
+        if (pending_.holds(target))
+            if (auto settled = settle(); !settled) return settled;
+        setFile(entry);
+        Error last;
+        for (int attempt = 1; attempt <= kFileAttempts; ++attempt) {
+            auto verified = fetchVerified(in_, entry, target, progress_);
+            if (verified) {
+                pending_.add({entry, attempt, std::move(*verified)});
+                completed_ += entry.size;
+                return pending_.full() ? settle() : Result<void>{};
+            }
+            last = verified.error();
+            in_.clock.sleep(filePause(attempt));
+        }
+        return fail(failedText(entry, last));
+    }
+
+    // Places every waiting file; one whose flush or rename failed goes on with
+    // its remaining attempts, one at a time.
+    Result<void> settle() {
+        for (auto& failure : pending_.place()) {
+            completed_ -= failure.entry.size;
+            if (auto placed = retry(failure); !placed) return placed;
+            completed_ += failure.entry.size;
+        }
+        return {};
+    }
+
+private:
+    Result<void> retry(const PendingFiles::Failure& failure) {
+        setFile(failure.entry);
+        const auto target = in_.installDir / *gamePath(failure.entry.path);
+        Error last = failure.error;
+        in_.clock.sleep(filePause(failure.attempt));
+        for (int attempt = failure.attempt + 1; attempt <= kFileAttempts; ++attempt) {
+            auto result = fetchBlob(in_, failure.entry, target, progress_);
+            if (result) return {};
+            last = result.error();
+            in_.clock.sleep(filePause(attempt));
+        }
+        return fail(failedText(failure.entry, last));
+    }
+
+    void setFile(const FileEntry& entry) {
+        in_.state.update([&](Progress& p, std::optional<Manifest>&) { p.file = entry.path; });
+    }
+
+    Installer& in_;
+    Clock::Instant start_;
+    std::int64_t completed_ = 0;
+    PendingFiles pending_;
+    const std::function<void(std::int64_t)> progress_ = [this](std::int64_t fileBytes) {
+        const auto elapsed = in_.clock.now() - start_;
+        in_.state.update([&](Progress& p, std::optional<Manifest>&) {
+            p.done = completed_ + fileBytes;
+            p.speed = averageSpeed(p.done, elapsed, p.speed);
+        });
+    };
+};
+}  // namespace
+
+double averageSpeed(std::int64_t done, Clock::Duration elapsed, double previous) {
+    const double seconds = std::chrono::duration<double>(elapsed).count();
+    return seconds > 0.2 ? static_cast<double>(done) / seconds : previous;
+}
+
+Result<void> placeFile(VerifiedFile& verified) {
+    // On the disk before it takes the real name, so a power cut cannot leave a
+    // game file of the right name with missing content.
+    auto flushed = verified.file.flush();
+    verified.file.close();
+    if (!flushed) return flushed;
+    return replaceFile(verified.part, verified.target);
+}
+
+Result<void> fetchBlob(const Installer& in, const FileEntry& entry, const std::filesystem::path& target,
+                       const std::function<void(std::int64_t)>& progress) {
+    auto verified = fetchVerified(in, entry, target, progress);
+    if (!verified) return std::unexpected(verified.error());
+    return placeFile(*verified);
+}
+
+void sweep(const std::filesystem::path& installDir, const Manifest& release) {
+    std::unordered_set<std::string> kept{nameKey(kLocalManifestName), nameKey("config.json")};
+    if (release.files)
+        for (const FileEntry& f : *release.files)
+            if (auto relative = gamePath(f.path)) kept.insert(nameKey(*relative));
+    walkFiles(installDir, [&](const std::filesystem::path& relative, EntryKind kind) {
+        if (!kept.contains(nameKey(relative))) (void)removeEntry(installDir / relative, kind);
+    });
+}
+
+Result<void> download(Installer& in) {
+    if (auto checked = check(in); !checked) return checked;
+    auto release = in.state.update([](Progress&, std::optional<Manifest>& current) { return current; });
+    if (!release) release.emplace();
+    const NeededFiles need = needed(in.installDir, *release);
+    in.state.update([&](Progress& p, std::optional<Manifest>&) {
+        p.total = need.bytes;
+        p.done = 0;
+    });
+    FileRun run(in);
+    for (const FileEntry& entry : need.entries) {
+        const auto relative = gamePath(entry.path);
+        auto fetched = relative ? run.fetch(entry, in.installDir / *relative) : fail(kBadPath);
+        if (!fetched) {
+            // What was verified before the failure still takes its place.
+            if (auto settled = run.settle(); !settled) return settled;
+            return fetched;
+        }
+    }
+    if (auto settled = run.settle(); !settled) return settled;
+    sweep(in.installDir, *release);
+    return writeFileDurably(in.installDir / kLocalManifestName, encodeManifest(*release),
+                            FileAccess::shared);
+}
+
+bool startDownload(Installer in) {
+    const bool started = in.state.update([](Progress& p, std::optional<Manifest>&) {
+        if (isBusy(p.state)) return false;
+        p.state = state::downloading;
+        p.error.clear();
+        p.done = 0;
+        return true;
+    });
+    if (!started) return false;
+    std::thread([in = std::move(in)]() mutable {
+        const auto result = download(in);
+        in.state.update([&](Progress& p, std::optional<Manifest>&) {
+            if (result) {
+                p.state = state::done;
+                p.need = 0;
+                p.needN = 0;
+            } else {
+                p.state = state::error;
+                p.error = result.error().message;
+            }
+        });
+    }).detach();
+    return true;
+}

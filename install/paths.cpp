@@ -1,0 +1,52 @@
+#include "install/paths.h"
+
+#include "platform/paths.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string>
+
+namespace {
+bool isSeparator(char c) { return c == '/' || c == '\\'; }
+
+bool absoluteText(std::string_view p) {
+    if (p.front() == '/') return true;
+    if (p.size() >= 2 && isSeparator(p[0]) && isSeparator(p[1])) return true;
+    return p.size() >= 3 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':' &&
+           isSeparator(p[2]);
+}
+
+// Windows opens these as devices in every folder, whatever the extension.
+bool deviceName(std::string_view part) {
+    std::string stem(part.substr(0, part.find('.')));
+    while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+    std::transform(stem.begin(), stem.end(), stem.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    static constexpr std::array<std::string_view, 4> plain{"CON", "PRN", "AUX", "NUL"};
+    if (std::find(plain.begin(), plain.end(), stem) != plain.end()) return true;
+    return stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) &&
+           stem[3] >= '1' && stem[3] <= '9';
+}
+}  // namespace
+
+std::optional<std::filesystem::path> gamePath(std::string_view manifestPath) {
+    if (manifestPath.empty() || manifestPath.find("..") != std::string_view::npos ||
+        absoluteText(manifestPath))
+        return std::nullopt;
+    std::filesystem::path out;
+    std::size_t start = 0;
+    while (start <= manifestPath.size()) {
+        const auto end = std::min(manifestPath.find_first_of("/\\", start), manifestPath.size());
+        const std::string_view part = manifestPath.substr(start, end - start);
+        start = end + 1;
+        if (part.empty() || part == ".") continue;
+        if (deviceName(part)) return std::nullopt;
+        const auto piece = pathFromUtf8(part);
+        // "C:x" is a name on POSIX but leaves the folder on Windows.
+        if (piece.has_root_name() || piece.has_root_directory()) return std::nullopt;
+        out /= piece;
+    }
+    if (out.empty()) return std::nullopt;
+    return out;
+}

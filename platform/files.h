@@ -1,0 +1,77 @@
+#pragma once
+// File operations whose exact behaviour matters for keeping game files and the
+// session token intact: durable writes, partial files, link-safe walks and deletes.
+#include "platform/error.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class FileAccess {
+    shared,     // 0644: others may read
+    ownerOnly,  // 0600, or an owner-only access list on Windows
+};
+
+// Writes `content` to a fresh temporary name beside `target`, flushes it to disk
+// and renames it over `target`: readers see the old file or the whole new one.
+Result<void> writeFileDurably(const std::filesystem::path& target, std::string_view content,
+                              FileAccess access);
+
+// A file being written from the start (created, or cut to length 0).
+class OutputFile {
+public:
+    static Result<OutputFile> create(const std::filesystem::path& path);
+    OutputFile(OutputFile&&) noexcept;
+    OutputFile& operator=(OutputFile&&) noexcept;
+    ~OutputFile();
+
+    Result<void> write(const char* data, std::size_t size);
+    // Waits until what was written is on the disk.
+    Result<void> flush();
+    void close();
+
+    struct Impl;
+    explicit OutputFile(std::unique_ptr<Impl> impl);
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+// Renames `from` over `to` in one step.
+Result<void> replaceFile(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Lets the owner run the file (POSIX); nothing to do on Windows.
+void makeExecutable(const std::filesystem::path& path);
+
+enum class EntryKind { file, directory, link };
+
+struct DirEntry {
+    std::filesystem::path name;
+    // link: a symbolic link or a Windows junction, never followed.
+    EntryKind kind = EntryKind::file;
+};
+
+Result<std::vector<DirEntry>> listDirectory(const std::filesystem::path& dir);
+
+// What the path itself is, without following a final link.
+Result<EntryKind> entryKind(const std::filesystem::path& path);
+
+// Removes one entry as what it is: a link as a link, a directory only when empty.
+Result<void> removeEntry(const std::filesystem::path& path, EntryKind kind);
+
+// Calls `visit` with each non-directory entry below `root` (links included, not
+// followed), relative to `root`. Unreadable directories are skipped.
+void walkFiles(const std::filesystem::path& root,
+               const std::function<void(const std::filesystem::path& relative, EntryKind kind)>& visit);
+
+// Deletes `dir` and everything in it without leaving it through a link.
+// Whatever cannot be deleted stays; the walk goes on.
+void removeTree(const std::filesystem::path& dir);
+
+// The form in which two relative names are compared as the file system does:
+// exact on POSIX, without regard to case on Windows.
+std::string nameKey(const std::filesystem::path& relative);

@@ -1,0 +1,154 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+std::unexpected<Error> failErrno(const std::filesystem::path& path, const char* what) {
+    return fail(std::string(what) + " " + path.string() + ": " + std::strerror(errno));
+}
+
+// A name no other writer in this process uses at the same moment.
+std::filesystem::path temporaryBeside(const std::filesystem::path& target) {
+    static std::atomic<unsigned> counter{0};
+    auto p = target;
+    p += ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    return p;
+}
+
+Result<void> writeAll(int fd, const char* data, std::size_t size, const std::filesystem::path& path) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return failErrno(path, "write");
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return {};
+}
+
+void syncDirectory(const std::filesystem::path& dir) {
+    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+EntryKind kindOf(mode_t mode) {
+    if (S_ISLNK(mode)) return EntryKind::link;
+    if (S_ISDIR(mode)) return EntryKind::directory;
+    return EntryKind::file;
+}
+}  // namespace
+
+Result<void> writeFileDurably(const std::filesystem::path& target, std::string_view content,
+                              FileAccess access) {
+    const auto temp = temporaryBeside(target);
+    const mode_t mode = access == FileAccess::ownerOnly ? 0600 : 0644;
+    // O_EXCL: the file is created here with its final permission, never inherited.
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0) return failErrno(target, "open");
+    auto written = writeAll(fd, content.data(), content.size(), target);
+    if (written && ::fsync(fd) != 0) written = failErrno(target, "sync");
+    if (::close(fd) != 0 && written) written = failErrno(target, "close");
+    if (written && ::rename(temp.c_str(), target.c_str()) != 0) written = failErrno(target, "rename");
+    if (!written) {
+        ::unlink(temp.c_str());
+        return written;
+    }
+    syncDirectory(target.parent_path());
+    return {};
+}
+
+struct OutputFile::Impl {
+    int fd = -1;
+    std::filesystem::path path;
+    ~Impl() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+OutputFile::OutputFile(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+OutputFile::OutputFile(OutputFile&&) noexcept = default;
+OutputFile& OutputFile::operator=(OutputFile&&) noexcept = default;
+OutputFile::~OutputFile() = default;
+
+Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return failErrno(path, "open");
+    auto impl = std::make_unique<Impl>();
+    impl->fd = fd;
+    impl->path = path;
+    return OutputFile(std::move(impl));
+}
+
+Result<void> OutputFile::write(const char* data, std::size_t size) {
+    if (!impl_ || impl_->fd < 0) return fail("write: file is closed");
+    return writeAll(impl_->fd, data, size, impl_->path);
+}
+
+Result<void> OutputFile::flush() {
+    if (!impl_ || impl_->fd < 0) return fail("sync: file is closed");
+    if (::fsync(impl_->fd) != 0) return failErrno(impl_->path, "sync");
+    return {};
+}
+
+void OutputFile::close() {
+    if (impl_ && impl_->fd >= 0) {
+        ::close(impl_->fd);
+        impl_->fd = -1;
+    }
+}
+
+Result<void> replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) return failErrno(to, "rename");
+    return {};
+}
+
+void makeExecutable(const std::filesystem::path& path) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) return;
+    // Execute wherever read is allowed, as 0644 becomes 0755.
+    const mode_t exec = (st.st_mode & 0444) >> 2;
+    ::chmod(path.c_str(), (st.st_mode & 07777) | exec);
+}
+
+Result<std::vector<DirEntry>> listDirectory(const std::filesystem::path& dir) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return failErrno(dir, "open");
+    DIR* d = ::fdopendir(fd);
+    if (!d) {
+        ::close(fd);
+        return failErrno(dir, "open");
+    }
+    std::vector<DirEntry> out;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string_view name = e->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat st{};
+        if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        out.push_back(DirEntry{.name = std::filesystem::path(std::string(name)), .kind = kindOf(st.st_mode)});
+    }
+    ::closedir(d);
+    return out;
+}
+
+Result<EntryKind> entryKind(const std::filesystem::path& path) {
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0) return failErrno(path, "stat");
+    return kindOf(st.st_mode);
+}
+
+Result<void> removeEntry(const std::filesystem::path& path, EntryKind kind) {
+    const int rc = kind == EntryKind::directory ? ::rmdir(path.c_str()) : ::unlink(path.c_str());
+    if (rc != 0) return failErrno(path, "remove");
+    return {};
+}
+
+std::string nameKey(const std::filesystem::path& relative) { return relative.generic_string(); }

@@ -1,0 +1,316 @@
+#include "install/download.h"
+
+#include "install/check.h"
+#include "install/maintenance.h"
+#include "install_fakes.h"
+#include "platform/sha256.h"
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+FileEntry entryFor(const std::string& path, const std::string& content) {
+    return FileEntry{path, static_cast<std::int64_t>(content.size()), sha256Hex(content)};
+}
+
+std::string blobPath(const FileEntry& e) { return "/game/blob/" + e.sha256; }
+
+void publish(InstallRig& rig, const std::string& version, const std::vector<std::pair<std::string, std::string>>& files) {
+    std::vector<FileEntry> entries;
+    for (const auto& [path, content] : files) {
+        entries.push_back(entryFor(path, content));
+        rig.server.on(blobPath(entries.back()), {{.body = content}});
+    }
+    rig.server.on("/game/manifest.json", {{.body = encodeManifest(Manifest{.version = version, .files = entries})}});
+}
+
+const auto noProgress = [](std::int64_t) {};
+}  // namespace
+
+TEST(FetchBlob, BadAnswersNeverTouchTheGameFile) {
+    const std::string content(600 * 1024, 'n');
+    const FileEntry entry = entryFor("data/a.pak", content);
+    std::string wrong = content;
+    wrong[1000] = 'X';
+    struct Case {
+        const char* name;
+        FakeAnswer answer;
+        std::string error;  // a prefix
+        bool partStays;
+    };
+    const Case cases[] = {
+        {"one byte too many", {.body = content + "X"}, kWrongSize, false},
+        {"right size, wrong bytes", {.body = wrong}, kBadHash, false},
+        {"cut short", {.body = content.substr(0, 1000)}, kBadHash, false},
+        {"connection breaks", {.body = content.substr(0, 300 * 1024), .transportError = "broken"}, "broken", true},
+        {"status", {.status = 503, .body = "busy"}, "HTTP 503", false},
+    };
+    for (const auto& c : cases) {
+        InstallRig rig;
+        rig.dir.write("data/a.pak", "old");
+        rig.server.on(blobPath(entry), {c.answer});
+        const auto got = fetchBlob(rig.in, entry, rig.dir.path() / "data/a.pak", noProgress);
+        ASSERT_FALSE(got.has_value()) << c.name;
+        EXPECT_TRUE(got.error().message.starts_with(c.error)) << c.name << ": " << got.error().message;
+        EXPECT_EQ(rig.dir.read("data/a.pak"), "old") << c.name;
+        EXPECT_EQ(rig.dir.exists("data/a.pak.part"), c.partStays) << c.name;
+    }
+}
+
+TEST(FetchBlob, PutsAVerifiedFileInPlaceAndReportsPerBuffer) {
+    InstallRig rig;
+    const std::string content(kReadBuffer * 2 + 5, 'g');
+    const FileEntry entry = entryFor("sub/dir/x.bin", content);
+    rig.server.on(blobPath(entry), {{.body = content, .chunk = 10000}});
+    rig.dir.write("sub/dir/x.bin.part", "stale leftover");
+    std::vector<std::int64_t> reports;
+    ASSERT_TRUE(fetchBlob(rig.in, entry, rig.dir.path() / "sub/dir/x.bin",
+                          [&](std::int64_t n) { reports.push_back(n); }));
+    EXPECT_EQ(rig.dir.read("sub/dir/x.bin"), content);
+    EXPECT_FALSE(rig.dir.exists("sub/dir/x.bin.part"));
+    EXPECT_EQ(reports, (std::vector<std::int64_t>{262144, 524288, 524293}));
+
+    const FileEntry empty = entryFor("empty.dat", "");
+    rig.server.on(blobPath(empty), {{.body = ""}});
+    ASSERT_TRUE(fetchBlob(rig.in, empty, rig.dir.path() / "empty.dat", noProgress));
+    EXPECT_TRUE(rig.dir.exists("empty.dat"));
+}
+
+TEST(Download, RetriesEachFileFiveTimesWithPauses) {
+    struct Case {
+        int failures;
+        bool ok;
+        Clock::Duration slept;
+    };
+    const Case cases[] = {{0, true, 0s}, {2, true, 4s}, {4, true, 16s}, {5, false, 25s}};
+    for (const auto& c : cases) {
+        InstallRig rig;
+        publish(rig, "2", {{"Game.exe", "MZ"}});
+        const FileEntry e = entryFor("Game.exe", "MZ");
+        std::deque<FakeAnswer> answers(c.failures, FakeAnswer{.body = "MZX"});
+        answers.push_back({.body = "MZ"});
+        rig.server.on(blobPath(e), answers);
+        const auto got = download(rig.in);
+        EXPECT_EQ(got.has_value(), c.ok) << c.failures;
+        EXPECT_EQ(rig.clock.slept(), c.slept) << c.failures;
+        EXPECT_EQ(rig.server.requests(blobPath(e)), std::min(c.failures + 1, 5)) << c.failures;
+        if (!c.ok) {
+            EXPECT_EQ(got.error().message, "ההורדה של Game.exe נכשלה: " + std::string(kWrongSize));
+        }
+        EXPECT_EQ(rig.dir.exists(kLocalManifestName), c.ok);
+    }
+}
+
+TEST(Download, ARefusedPathStopsTheRunWithEarlierFilesInPlace) {
+    for (const char* hostile : {"../x", "", "C:/x"}) {
+        InstallRig rig;
+        std::vector<FileEntry> entries = {entryFor("a.txt", "a"), FileEntry{hostile, 1, sha256Hex("x")},
+                                          entryFor("b.txt", "b")};
+        rig.server.on(blobPath(entries[0]), {{.body = "a"}});
+        rig.server.on("/game/manifest.json", {{.body = encodeManifest(Manifest{.version = "1", .files = entries})}});
+        rig.dir.write("extra.txt", "stays: no sweep after a failure");
+        const auto got = download(rig.in);
+        ASSERT_FALSE(got.has_value());
+        EXPECT_EQ(got.error().message, kBadPath);
+        EXPECT_EQ(rig.dir.read("a.txt"), "a");
+        EXPECT_FALSE(rig.dir.exists("b.txt"));
+        EXPECT_TRUE(rig.dir.exists("extra.txt"));
+        EXPECT_FALSE(rig.dir.exists(kLocalManifestName));
+    }
+}
+
+TEST(Download, UpdatesSweepsAndWritesTheLocalManifest) {
+    InstallRig rig;
+    publish(rig, "1", {{"Game.exe", "MZ1"}, {"data/keep.pak", "keep"}, {"data/old.pak", "old"}});
+    ASSERT_TRUE(download(rig.in));
+    rig.dir.write("config.json", "{}");
+    rig.dir.write("saves/config.json", "not the game's");
+    rig.dir.write("saves\\extra.dat", "x");
+    rig.dir.write("left/empty/x.part", "partial");
+    publish(rig, "2", {{"Game.exe", "MZ2"}, {"data/keep.pak", "keep"}});
+    ASSERT_TRUE(download(rig.in));
+    EXPECT_EQ(rig.dir.read("Game.exe"), "MZ2");
+    EXPECT_EQ(rig.dir.read("data/keep.pak"), "keep");
+    EXPECT_FALSE(rig.dir.exists("data/old.pak"));
+    EXPECT_TRUE(rig.dir.exists("config.json"));
+    EXPECT_FALSE(rig.dir.exists("saves/config.json"));
+    EXPECT_FALSE(rig.dir.exists("saves\\extra.dat"));
+    EXPECT_FALSE(rig.dir.exists("left/empty/x.part"));
+    EXPECT_TRUE(std::filesystem::is_directory(rig.dir.path() / "left/empty"));
+    auto local = localManifest(rig.dir.path());
+    ASSERT_TRUE(local.has_value());
+    EXPECT_EQ(local->version, "2");
+    using std::filesystem::perms;
+    EXPECT_EQ(std::filesystem::status(rig.dir.path() / kLocalManifestName).permissions() & perms::all,
+              perms::owner_read | perms::owner_write | perms::group_read | perms::others_read);
+    // keep.pak was current: only the changed file was fetched again.
+    EXPECT_EQ(rig.server.requests(blobPath(entryFor("data/keep.pak", "keep"))), 1);
+
+    // Nothing needed: no file request, the manifest is written again.
+    std::filesystem::remove(rig.dir.path() / kLocalManifestName);
+    rig.dir.write(kLocalManifestName, encodeManifest(*local));
+    ASSERT_TRUE(download(rig.in));
+    EXPECT_EQ(rig.server.requests(blobPath(entryFor("Game.exe", "MZ2"))), 1);
+    EXPECT_TRUE(rig.dir.exists(kLocalManifestName));
+}
+
+TEST(Sweep, RemovesLinksAsLinksAndKeepsWhatTheyPointTo) {
+    ScratchDir outside;
+    outside.write("precious/file.txt", "mine");
+    InstallRig rig;
+    std::filesystem::create_directory_symlink(outside.path() / "precious", rig.dir.path() / "dirlink");
+    std::filesystem::create_symlink(outside.path() / "precious/file.txt", rig.dir.path() / "filelink");
+    sweep(rig.dir.path(), Manifest{.files = std::vector<FileEntry>{}});
+    EXPECT_FALSE(rig.dir.exists("dirlink"));
+    EXPECT_FALSE(rig.dir.exists("filelink"));
+    EXPECT_EQ(outside.read("precious/file.txt"), "mine");
+
+    std::filesystem::create_directory_symlink(outside.path() / "precious", rig.dir.path() / "dirlink");
+    rig.dir.write("inner/x", "x");
+    ASSERT_TRUE(uninstall(rig.in));
+    EXPECT_TRUE(std::filesystem::is_directory(rig.dir.path()));
+    EXPECT_TRUE(std::filesystem::is_empty(rig.dir.path()));
+    EXPECT_EQ(outside.read("precious/file.txt"), "mine");
+}
+
+TEST(Progress, SpeedIsTheAverageOfTheRunAfterAFifthOfASecond) {
+    struct Case {
+        std::int64_t done;
+        Clock::Duration elapsed;
+        double previous;
+        double expected;
+    };
+    const Case cases[] = {{1000, 100ms, 7, 7},  {1000, 200ms, 7, 7},
+                          {1000, 250ms, 7, 4000}, {3 << 20, 2s, 0, 1.5 * (1 << 20)}};
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(averageSpeed(c.done, c.elapsed, c.previous), c.expected);
+}
+
+TEST(Progress, DoneCountsFinishedFilesAndFallsBackOnARetry) {
+    InstallRig rig;
+    const std::string a(kReadBuffer * 2, 'a');
+    const std::string b(kReadBuffer * 2, 'b');
+    publish(rig, "1", {{"a", a}, {"b", b}});
+    // b: the first attempt has a wrong last byte, the second is right.
+    rig.server.on(blobPath(entryFor("b", b)), {{.body = b.substr(0, b.size() - 1) + "x", .perChunk = 25ms},
+                                               {.body = b, .perChunk = 25ms}});
+    rig.server.on(blobPath(entryFor("a", a)), {{.body = a, .chunk = kReadBuffer, .perChunk = 100ms}});
+    std::vector<std::pair<std::int64_t, double>> seen;
+    rig.clock.onSleep = [&](Clock::Duration) {
+        const Progress p = rig.state.snapshot();
+        if (seen.empty() || seen.back().first != p.done) seen.emplace_back(p.done, p.speed);
+    };
+    ASSERT_TRUE(download(rig.in));
+    const Progress p = rig.state.snapshot();
+    const std::int64_t buffer = kReadBuffer;
+    EXPECT_EQ(p.total, 4 * buffer);
+    EXPECT_EQ(p.done, p.total);
+    EXPECT_EQ(p.file, "b");
+    // After 0.1 s and 0.2 s: no speed yet.
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_EQ(seen[0], (std::pair<std::int64_t, double>{0, 0}));
+    EXPECT_EQ(seen[1], (std::pair<std::int64_t, double>{buffer, 0}));
+    EXPECT_EQ(seen[2].first, 2 * buffer);
+    // The bad attempt reached all four buffers; the retry counts b from 0 again.
+    const std::vector<std::int64_t> dones = [&] {
+        std::vector<std::int64_t> v;
+        for (const auto& s : seen) v.push_back(s.first);
+        return v;
+    }();
+    EXPECT_EQ(dones, (std::vector<std::int64_t>{0, buffer, 2 * buffer, 3 * buffer, 4 * buffer, 3 * buffer}));
+    // 0.2 s (a) + 0.2 s (bad b) + 1 s (pause) + 0.2 s (b) = 1.6 s for four buffers.
+    EXPECT_NEAR(p.speed, 4.0 * buffer / 1.6, 1);
+}
+
+TEST(StartDownload, IsRefusedWhileBusy) {
+    for (auto busy : {state::downloading, state::publishing}) {
+        InstallRig rig;
+        rig.state.update([&](Progress& p, std::optional<Manifest>&) { p.state = busy; });
+        EXPECT_FALSE(startDownload(rig.in));
+        EXPECT_EQ(rig.state.snapshot().state, busy);
+    }
+}
+
+TEST(Uninstall, RefusesOnlyWhileDownloadingAndResetsTheRecord) {
+    InstallRig rig;
+    rig.dir.write("Game.exe", "MZ");
+    rig.state.update([](Progress& p, std::optional<Manifest>&) { p.state = state::downloading; });
+    EXPECT_FALSE(uninstall(rig.in));
+    EXPECT_TRUE(rig.dir.exists("Game.exe"));
+
+    rig.state.update([](Progress& p, std::optional<Manifest>& m) {
+        p = Progress{.state = std::string(state::publishing), .total = 9, .checked = true};
+        m = Manifest{.version = "kept"};
+    });
+    EXPECT_TRUE(uninstall(rig.in));
+    EXPECT_FALSE(rig.dir.exists("Game.exe"));
+    const Progress p = rig.state.snapshot();
+    EXPECT_EQ(p.state, state::idle);
+    EXPECT_EQ(p.total, 0);
+    EXPECT_FALSE(p.checked);
+    rig.state.update([](Progress&, std::optional<Manifest>& m) { EXPECT_EQ(m->version, "kept"); });
+}
+
+// The uninstall's steps: test, work without the lock, final change since the mark.
+TEST(Uninstall, ARunBegunDuringTheRemovalKeepsItsState) {
+    for (auto begun : {state::downloading, state::publishing}) {
+        InstallState st;
+        const auto [downloading, mark] =
+            st.updateMarked([](Progress& p, std::optional<Manifest>&) { return p.state == state::downloading; });
+        ASSERT_FALSE(downloading);
+        st.update([&](Progress& p, std::optional<Manifest>&) {
+            p.state = begun;
+            p.total = 5;
+        });
+        EXPECT_FALSE(st.updateSince(mark, [](Progress& p, std::optional<Manifest>&) { p = Progress{}; }));
+        EXPECT_EQ(st.snapshot().state, begun);
+        EXPECT_EQ(st.snapshot().total, 5);
+    }
+}
+
+TEST(GameConfig, IsCompactEscapedAndTakesTheTokenWithoutRegardToCase) {
+    EXPECT_EQ(gameConfig("http://s", "a<b>&c"), R"({"server":"http://s","token":"a\u003cb\u003e\u0026c"})");
+    struct Case {
+        std::string body;
+        std::string token;
+    };
+    const Case cases[] = {
+        {R"({"token":"abc"})", "abc"},
+        {R"({"Token":"abc"})", "abc"},
+        {"{}", ""},
+        {"", ""},
+        {"not json", ""},
+        {R"({"token":5})", ""},
+        {R"({"token":")" + std::string(kPlayBodyLimit, 't') + R"("})", ""},
+        {R"({"token":")" + std::string(kPlayBodyLimit - 12, 't') + R"("})", std::string(kPlayBodyLimit - 12, 't')},
+    };
+    for (const auto& c : cases) EXPECT_EQ(playToken(c.body), c.token) << c.body.substr(0, 30);
+}
+
+TEST(Download, PlacesFilesInBatchesAndRetriesAFailedRename) {
+    InstallRig rig;
+    std::vector<std::pair<std::string, std::string>> files;
+    for (int i = 0; i < 150; ++i) files.emplace_back("d/f" + std::to_string(i), "content " + std::to_string(i));
+    // A name given twice: the later entry wins, as when the files go one by one.
+    files.emplace_back("d/f3", "second f3");
+    publish(rig, "1", files);
+    // A directory where f7 should go makes its rename fail until it is removed.
+    std::filesystem::create_directories(rig.dir.path() / "d/f7/inner");
+    bool removed = false;
+    rig.clock.onSleep = [&](Clock::Duration) {
+        if (rig.clock.slept() == 0s || removed) return;  // chunks arrive with zero sleeps
+        std::filesystem::remove_all(rig.dir.path() / "d/f7");
+        removed = true;
+    };
+    ASSERT_TRUE(download(rig.in));
+    EXPECT_EQ(rig.clock.slept(), 1s);
+    for (int i = 0; i < 150; ++i) {
+        if (i != 3) {
+            EXPECT_EQ(rig.dir.read("d/f" + std::to_string(i)), "content " + std::to_string(i));
+        }
+    }
+    EXPECT_EQ(rig.dir.read("d/f3"), "second f3");
+    EXPECT_EQ(rig.state.snapshot().done, rig.state.snapshot().total);
+    for (const auto& e : std::filesystem::recursive_directory_iterator(rig.dir.path()))
+        EXPECT_NE(e.path().extension(), ".part") << e.path();
+}

@@ -1,0 +1,105 @@
+#pragma once
+// A scripted game server and a scratch install directory for install tests.
+#include "install/installer.h"
+#include "fake_clock.h"
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+
+struct FakeAnswer {
+    int status = 200;
+    std::string body;
+    std::string transportError;  // set: the exchange fails after sending the body
+    std::size_t chunk = 64 * 1024;
+    Clock::Duration perChunk{0};  // time that passes while each chunk arrives
+};
+
+class FakeServer {
+public:
+    explicit FakeServer(FakeClock& clock) : clock_(clock) {}
+
+    // Answers for a path, used in turn; the last one repeats.
+    void on(const std::string& path, std::deque<FakeAnswer> answers) { script_[path] = std::move(answers); }
+    int requests(const std::string& path) const {
+        auto it = counts_.find(path);
+        return it == counts_.end() ? 0 : it->second;
+    }
+
+    Transport transport() {
+        return [this](const HttpRequest& req, const BodySink& sink) -> Result<HttpResponse> {
+            const std::string path = req.url.substr(req.url.find('/', 8));
+            ++counts_[path];
+            auto it = script_.find(path);
+            if (it == script_.end() || it->second.empty()) return HttpResponse{.status = 404};
+            FakeAnswer a = it->second.front();
+            if (it->second.size() > 1) it->second.pop_front();
+            HttpResponse res{.status = a.status};
+            for (std::size_t off = 0; off < a.body.size(); off += a.chunk) {
+                clock_.sleep(a.perChunk);
+                if (!sink(a.status, std::string_view(a.body).substr(off, a.chunk))) {
+                    res.stopped = true;
+                    return res;
+                }
+            }
+            if (!a.transportError.empty()) return fail(a.transportError);
+            return res;
+        };
+    }
+
+private:
+    FakeClock& clock_;
+    std::map<std::string, std::deque<FakeAnswer>> script_;
+    std::map<std::string, int> counts_;
+};
+
+class ScratchDir {
+public:
+    ScratchDir() {
+        std::random_device rd;
+        path_ = std::filesystem::temp_directory_path() / ("zavu-install-" + std::to_string(rd()));
+        std::filesystem::create_directories(path_);
+    }
+    ~ScratchDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+    void write(const std::string& relative, const std::string& content) const {
+        const auto p = path_ / relative;
+        std::filesystem::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << content;
+    }
+    std::string read(const std::string& relative) const {
+        std::ifstream in(path_ / relative, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    bool exists(const std::string& relative) const {
+        std::error_code ec;
+        return std::filesystem::exists(std::filesystem::symlink_status(path_ / relative, ec));
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+// An installer over the fake server, its clock and a fresh state.
+struct InstallRig {
+    ScratchDir dir;
+    FakeClock clock;
+    FakeServer server{clock};
+    InstallState state;
+    Installer in{.installDir = dir.path(),
+                 .serverUrl = "http://game.test",
+                 .clock = clock,
+                 .state = state,
+                 .manifests = server.transport(),
+                 .files = server.transport()};
+};
