@@ -6,6 +6,10 @@ import { fileURLToPath } from "node:url";
 import { dataBytes } from "./chromium.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
+const models = path.join(here, "..", "..", "ui", "models");
+
+// Which character model plays which part in the picture.
+const cast = { lead: "rival2", buddy: "rival1", glider: "zorb" };
 
 export async function makeHero(page, outDir, { width = 1600, height = 900 } = {}) {
   const built = await esbuild.build({
@@ -16,8 +20,10 @@ export async function makeHero(page, outDir, { width = 1600, height = 900 } = {}
     write: false,
     logLevel: "warning",
   });
+  const chars = {};
+  for (const [role, id] of Object.entries(cast)) chars[role] = fs.readFileSync(path.join(models, id + ".txt"), "utf8").trim();
   await page.setContent("<!doctype html><body style='margin:0'></body>");
   await page.addScriptTag({ content: built.outputFiles[0].text });
-  const url = await page.evaluate(([w, h]) => heroScene.renderHero(w, h), [width, height]);
+  const url = await page.evaluate(([w, h, c]) => heroScene.renderHero(w, h, c), [width, height, chars]);
   fs.writeFileSync(path.join(outDir, "hero.jpg"), dataBytes(url));
 }
