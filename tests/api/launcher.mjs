@@ -125,7 +125,15 @@ export function spawnLauncher({ env = {}, cwd } = {}) {
     get stdout() { return out.stdout; },
     get stderr() { return out.stderr; },
     exited: () => exited(child),
-    kill: async () => { killGroup(child); await exited(child); },
+    kill: async () => {
+      killGroup(child);
+      await exited(child);
+      // Programs it started (the file manager, the game) may outlive it and hold
+      // its output pipes open; they must not keep the test process alive.
+      child.stdout.destroy();
+      child.stderr.destroy();
+      child.unref();
+    },
   };
 }
 

@@ -1,31 +1,22 @@
 // The play bar's flows against the real launcher and the devserver: install,
 // sign-in through the devserver's sign-in page, play, name change, uninstall,
 // a 401 that signs the page out, and sign-ins that fail or never finish.
-import { test, before, after, beforeEach } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { control, openLauncher, shown, startWorld, text, until } from "./harness.mjs";
+import { control, openLauncher, shown, text, until, useWorld } from "./harness.mjs";
 
-let world;
-before(async () => {
-  world = await startWorld();
-});
-after(async () => {
-  await world?.stop();
-});
-beforeEach(async () => {
-  await control("/__dev/reset");
-});
+const ctx = useWorld();
 
 const label = (page) => text(page, "mainBtn");
 const offer = (page, want) => until(async () => (await label(page)) === want && !(await page.locator("#mainBtn").isDisabled()), `the offer ${want}`, 60_000);
 
 // Follows the address the launcher gave the stand-in browser and picks a player.
 async function finishSignIn(pick) {
-  const before = world.opened().length;
+  const before = ctx.world.opened().length;
   return async () => {
-    const address = await until(() => world.opened()[before], "the sign-in address");
-    assert.equal(address, `http://127.0.0.1:47300/auth/discord?port=${world.launcher.port}`);
-    const browserPage = await world.browser.newPage();
+    const address = await until(() => ctx.world.opened()[before], "the sign-in address");
+    assert.equal(address, `http://127.0.0.1:47300/auth/discord?port=${ctx.world.launcher.port}`);
+    const browserPage = await ctx.world.browser.newPage();
     await browserPage.goto(address);
     await browserPage.click(`#${pick}`);
     await browserPage.waitForURL(/\/auth\/done/);
@@ -44,9 +35,11 @@ const release = {
 
 test("install from the main button with the progress bar, then sign in from it and play", async () => {
   await control("/__dev/release", release);
-  const page = await openLauncher(world);
+  const page = await openLauncher(ctx.world);
   await offer(page, "התקן");
-  const total = (await text(page, "stTitle")).replace("הורדה של ", "");
+  // The first offer may still be the last check's; wait for this release's size.
+  const total = "1.2 MB";
+  await until(async () => (await text(page, "stTitle")) === `הורדה של ${total}`, "the offer's size");
   // slow blobs keep the download visible long enough to look at
   await control("/__dev/fault", { prefix: "/game/blob/", delayMs: 700 });
   await page.click("#mainBtn");
@@ -105,7 +98,7 @@ test("install from the main button with the progress bar, then sign in from it a
 });
 
 test("a banned account gets its banner and stays signed out", async () => {
-  const page = await openLauncher(world);
+  const page = await openLauncher(ctx.world);
   await until(async () => !(await page.locator("#mainBtn").isDisabled()) && (await text(page, "stTitle")) !== "בודק עדכונים…", "the offer");
   const follow = await finishSignIn("as-4");
   await page.click("#loginTop");
@@ -120,7 +113,7 @@ test("a banned account gets its banner and stays signed out", async () => {
 });
 
 test("a sign-in never finished ends after 10 minutes with the button idle and no message", async () => {
-  const page = await openLauncher(world, { clock: true });
+  const page = await openLauncher(ctx.world, { clock: true });
   await until(async () => (await text(page, "cfState")) === "שרת: מחובר", "the start-up");
   await page.click("#loginTop");
   await until(async () => (await text(page, "loginTop")) === "ממשיכים בדפדפן…", "the waiting button");
@@ -135,7 +128,7 @@ test("a sign-in never finished ends after 10 minutes with the button idle and no
 });
 
 test("a 401 from the server signs the page out: from the 30 s refresh and from any call", async () => {
-  const page = await openLauncher(world, { hash: "#token=dev-player-noa", clock: true });
+  const page = await openLauncher(ctx.world, { hash: "#token=dev-player-noa", clock: true });
   await until(() => shown(page, "profileBox"), "the profile box");
   await control("/__dev/profile", { token: "dev-player-noa", coins: 99999 });
   await page.clock.runFor(30_000);
@@ -148,7 +141,7 @@ test("a 401 from the server signs the page out: from the 30 s refresh and from a
   assert.equal(await page.evaluate(() => localStorage.getItem("keld_token")), null);
   await page.context().close();
 
-  const other = await openLauncher(world, { hash: "#token=dev-player-itai" });
+  const other = await openLauncher(ctx.world, { hash: "#token=dev-player-itai" });
   await until(() => shown(other, "profileBox"), "the profile box");
   await control("/__dev/fault", { path: "/api/name", status: 401, body: '{"error":"פג תוקף ההתחברות"}', times: 1 });
   await other.click('#nav button[data-p="settings"]');
@@ -161,7 +154,7 @@ test("a 401 from the server signs the page out: from the 30 s refresh and from a
 });
 
 test("the in-game name: local refusals, the server's refusal, a trimmed valid name", async () => {
-  const page = await openLauncher(world, { hash: "#token=dev-player-itai" });
+  const page = await openLauncher(ctx.world, { hash: "#token=dev-player-itai" });
   await until(() => shown(page, "profileBox"), "the profile box");
   await page.click('#nav button[data-p="settings"]');
   assert.equal(await page.inputValue("#newName"), "Itai");

@@ -1,19 +1,10 @@
 // The forced launcher update overlay: a newer release covers the page; a
 // self-update that fails shows the launcher's message and a retry.
-import { test, before, after, beforeEach } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { control, openLauncher, screenshot, shown, startWorld, text, until } from "./harness.mjs";
+import { control, openLauncher, screenshot, shown, text, until, useWorld } from "./harness.mjs";
 
-let world;
-before(async () => {
-  world = await startWorld();
-});
-after(async () => {
-  await world?.stop();
-});
-beforeEach(async () => {
-  await control("/__dev/reset");
-});
+const ctx = useWorld();
 
 const zeros = "0".repeat(64);
 const newer = { version: "9.9.9", zipSha256: zeros, exeSha256: zeros, notes: "גרסה חדשה" };
@@ -22,7 +13,7 @@ const fill = (page) => page.locator("#lforce .prog > i").evaluate((e) => e.style
 test("no newer launcher, or no answer about it, shows nothing", async () => {
   for (const release of [null, { ...newer, version: "3.5.5" }, { ...newer, version: "3.5.4" }]) {
     await control("/__dev/launcher", { release });
-    const page = await openLauncher(world);
+    const page = await openLauncher(ctx.world);
     const asked = page.waitForResponse((r) => r.url().endsWith("/api/launcher-check"));
     await asked;
     await page.waitForTimeout(300);
@@ -33,7 +24,7 @@ test("no newer launcher, or no answer about it, shows nothing", async () => {
 
 test("a newer launcher forces the update; a failing self-update offers a retry with the same versions", async () => {
   await control("/__dev/launcher", { release: newer });
-  const page = await openLauncher(world);
+  const page = await openLauncher(ctx.world);
   await until(() => shown(page, "lforce"), "the overlay");
   assert.equal(await text(page, "lforceVer"), "3.5.5 → 9.9.9");
   await until(() => shown(page, "lforceRetry"), "the retry button", 30_000);

@@ -5,6 +5,7 @@
 // Run with: node --test --test-concurrency=1 tests/ui/
 import fs from "node:fs";
 import path from "node:path";
+import { after, before, beforeEach } from "node:test";
 import { chromium } from "playwright-core";
 import { createDevServer } from "../../tools/devserver/server.mjs";
 import { REPO, makeTempDir, sleep, startLauncher } from "../api/launcher.mjs";
@@ -17,7 +18,7 @@ async function devServer() {
     try {
       return await createDevServer({ port: DEV_PORT });
     } catch (e) {
-      // another engineer's suite may hold the port for a while
+      // another suite may still hold the port for a while
       if (e.code !== "EADDRINUSE" || i >= 120) throw e;
       await sleep(1000);
     }
@@ -104,3 +105,19 @@ export async function until(fn, what, timeoutMs = 20_000) {
 
 export const text = (page, id) => page.locator(`#${id}`).textContent();
 export const shown = (page, id) => page.locator(`#${id}`).isVisible();
+
+// The hooks every browser test file shares: one world for the file, reset
+// before each test. The world is ready in `ctx.world` once the tests run.
+export function useWorld() {
+  const ctx = { world: null };
+  before(async () => {
+    ctx.world = await startWorld();
+  });
+  after(async () => {
+    await ctx.world?.stop();
+  });
+  beforeEach(async () => {
+    await control("/__dev/reset");
+  });
+  return ctx;
+}

@@ -1,32 +1,23 @@
 // The home page signed out and signed in: start-up order, news, the welcome
 // card, the maintenance banner, the server lines, the layouts and screenshots.
-import { test, before, after, beforeEach } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { control, openLauncher, screenshot, shown, startWorld, text, until } from "./harness.mjs";
+import { control, openLauncher, screenshot, shown, text, until, useWorld } from "./harness.mjs";
 
-let world;
-before(async () => {
-  world = await startWorld();
-});
-after(async () => {
-  await world?.stop();
-});
-beforeEach(async () => {
-  await control("/__dev/reset");
-});
+const ctx = useWorld();
 
 const serverAnswered = (page) => until(async () => (await text(page, "cfState")) !== "שרת: בודק…", "the server line");
 const offerShown = (page) => until(async () => !(await page.locator("#mainBtn").isDisabled()) && (await text(page, "stTitle")) !== "בודק עדכונים…", "the play bar's offer");
 
 test("start-up loads the state, then the account, then starts the checks", async () => {
-  const context = await world.browser.newContext();
+  const context = await ctx.world.browser.newContext();
   const page = await context.newPage();
   const seen = [];
   page.on("request", (r) => {
     const u = new URL(r.url());
     seen.push(`${r.method()} ${u.port === "47300" ? "server" : "local"} ${u.pathname}`);
   });
-  await page.goto(world.url + "#token=dev-player-noa");
+  await page.goto(ctx.world.url + "#token=dev-player-noa");
   await until(() => seen.includes("POST local /api/launcher-check") && seen.includes("POST local /api/check"), "the checks");
   const at = (entry) => {
     const i = seen.indexOf(entry);
@@ -46,7 +37,7 @@ test("start-up loads the state, then the account, then starts the checks", async
 });
 
 test("signed out: news, the server lines, the version line and the install offer", async () => {
-  const page = await openLauncher(world);
+  const page = await openLauncher(ctx.world);
   await serverAnswered(page);
   await offerShown(page);
   assert.equal(await text(page, "cfState"), "שרת: מחובר");
@@ -72,7 +63,7 @@ test("news texts with markup characters appear literally, and no news shows the 
   await control("/__dev/news", {
     news: [{ id: 9, title: '<img src=x onerror="window.hacked=1">', body: "<b>bold</b> & 'quotes'", created: "2024-02-03T10:00:00Z" }],
   });
-  let page = await openLauncher(world);
+  let page = await openLauncher(ctx.world);
   await serverAnswered(page);
   assert.equal(await page.locator("#news article h5").textContent(), '<img src=x onerror="window.hacked=1">');
   assert.equal(await page.locator("#news article p").textContent(), "<b>bold</b> & 'quotes'");
@@ -81,7 +72,7 @@ test("news texts with markup characters appear literally, and no news shows the 
   await page.context().close();
 
   await control("/__dev/news", { news: [] });
-  page = await openLauncher(world);
+  page = await openLauncher(ctx.world);
   await serverAnswered(page);
   assert.equal(await page.locator("#news article").count(), 1);
   assert.equal(await page.locator("#news article h5").textContent(), "ברוכים הבאים!");
@@ -98,14 +89,14 @@ test("the maintenance banner and an unreachable server", async () => {
   ];
   for (const [m, want] of cases) {
     await control("/__dev/maintenance", m);
-    const page = await openLauncher(world);
+    const page = await openLauncher(ctx.world);
     await serverAnswered(page);
     assert.equal(await shown(page, "maint"), want !== null, JSON.stringify(m));
     if (want) assert.equal(await text(page, "maint"), want);
     await page.context().close();
   }
   await control("/__dev/fault", { path: "/api/news", status: 503 });
-  const page = await openLauncher(world);
+  const page = await openLauncher(ctx.world);
   await serverAnswered(page);
   assert.equal(await text(page, "cfState"), "שרת: לא זמין");
   assert.equal(await page.locator("#cfDot").getAttribute("class"), "dot bad");
@@ -114,7 +105,7 @@ test("the maintenance banner and an unreachable server", async () => {
 });
 
 test("signed in: header, profile box, inbox, game-server line; a profile without progress or inbox", async () => {
-  let page = await openLauncher(world, { hash: "#token=dev-player-noa" });
+  let page = await openLauncher(ctx.world, { hash: "#token=dev-player-noa" });
   await until(() => shown(page, "profileBox"), "the profile box");
   assert.equal(await text(page, "uname"), "Noa");
   assert.equal(await text(page, "udiscord"), "Discord · noa");
@@ -143,7 +134,7 @@ test("signed in: header, profile box, inbox, game-server line; a profile without
   await page.context().close();
 
   await control("/__dev/servers", { servers: [] });
-  page = await openLauncher(world, { hash: "#token=dev-player-itai" });
+  page = await openLauncher(ctx.world, { hash: "#token=dev-player-itai" });
   await until(() => shown(page, "profileBox"), "the profile box");
   assert.equal(await text(page, "udiscord"), "");
   assert.equal(await text(page, "pLvl"), "");
@@ -154,7 +145,7 @@ test("signed in: header, profile box, inbox, game-server line; a profile without
 });
 
 test("an administrator sees the admin button, and signing out hides it at once", async () => {
-  const page = await openLauncher(world, { hash: "#token=dev-admin-token" });
+  const page = await openLauncher(ctx.world, { hash: "#token=dev-admin-token" });
   await until(() => shown(page, "navAdmin"), "the admin button");
   assert.equal(await text(page, "coins"), "1,234,567");
   await page.click("#logoutBtn");
@@ -167,16 +158,16 @@ test("an administrator sees the admin button, and signing out hides it at once",
 
 test("a sign-in error in the address shows its banner", async () => {
   for (const [error, want] of [["banned", "החשבון חסום."], ["access_denied", "ההתחברות עם Discord לא הצליחה. נסה שוב."]]) {
-    const page = await openLauncher(world, { hash: `#error=${error}` });
+    const page = await openLauncher(ctx.world, { hash: `#error=${error}` });
     assert.equal(await text(page, "loginErr"), want);
     assert.equal(await shown(page, "loginErr"), true);
-    assert.equal(page.url(), world.url);
+    assert.equal(page.url(), ctx.world.url);
     await page.context().close();
   }
 });
 
 test("navigation switches pages and titles; the settings page shows the install folder", async () => {
-  const page = await openLauncher(world, { hash: "#token=dev-player-noa" });
+  const page = await openLauncher(ctx.world, { hash: "#token=dev-player-noa" });
   await until(() => shown(page, "profileBox"), "the profile box");
   const cases = [
     ["shop", "חנות יומית"],
@@ -207,7 +198,7 @@ test("at 980 px and less the sidebar goes and the columns stack", async () => {
     [{ width: 700, height: 700 }, false, 1],
   ];
   for (const [viewport, sidebar, columns] of cases) {
-    const page = await openLauncher(world, { viewport });
+    const page = await openLauncher(ctx.world, { viewport });
     assert.equal(await page.locator("aside").isVisible(), sidebar, JSON.stringify(viewport));
     const tracks = await page.locator("#p-home .cols").evaluate((e) => getComputedStyle(e).gridTemplateColumns.split(" ").length);
     assert.equal(tracks, columns, JSON.stringify(viewport));
@@ -217,7 +208,7 @@ test("at 980 px and less the sidebar goes and the columns stack", async () => {
 
 test("under reduced motion the hero shapes stand still and no transition runs", async () => {
   const frames = async (reducedMotion) => {
-    const page = await openLauncher(world, { reducedMotion });
+    const page = await openLauncher(ctx.world, { reducedMotion });
     await page.waitForTimeout(700);
     const grab = () => page.locator("#bg").evaluate((c) => c.toDataURL());
     const a = await grab();
