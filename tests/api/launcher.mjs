@@ -30,7 +30,7 @@ const START_TIMEOUT_MS = WINE ? 90_000 : 20_000;
 
 const WINEPREFIX = process.env.WINEPREFIX || path.join(REPO, 'build', 'wine-prefix');
 
-function wineEnv() {
+export function wineEnv() {
   return {
     WINEPREFIX,
     WINEDEBUG: '-all',
@@ -40,7 +40,7 @@ function wineEnv() {
 }
 
 let prefixReady = false;
-function ensureWinePrefix() {
+export function ensureWinePrefix() {
   if (prefixReady) return;
   if (!fs.existsSync(path.join(WINEPREFIX, 'system.reg'))) {
     fs.mkdirSync(path.dirname(WINEPREFIX), { recursive: true });

@@ -6,159 +6,16 @@
 // launcher under test (zavu-launcher-next, or ZAVU-next.exe for Wine).
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, spawnSync } from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
-import zlib from 'node:zlib';
-import {
-  BINARY, REPO, WINE, FIRST_PORT, VERSION, request, assertError, canConnect, makeTempDir, hostPath, sleep,
-  startLauncher, post,
-} from './launcher.mjs';
+import { BINARY, WINE, FIRST_PORT, VERSION, request, assertError, sleep, startLauncher, post } from './launcher.mjs';
 import { startDevServer } from './devserver.mjs';
+import { NEXT, startCopied, waitFor, zip } from './copied_launcher.mjs';
 import { storeLauncherPackage } from '../../tools/devserver/modules/launcher.mjs';
 
-const NEXT = path.resolve(
-  REPO,
-  process.env.ZAVU_NEXT_LAUNCHER || path.join(path.dirname(BINARY), WINE ? 'ZAVU-next.exe' : 'zavu-launcher-next'),
-);
-const EXE_NAME = WINE ? 'ZAVU.exe' : 'zavu-launcher';
 const HANDOVER_MS = WINE ? 90_000 : 20_000;
 const sha256 = (buf) => crypto.createHash('sha256').update(buf).digest('hex');
-
-// --- a ZIP writer, enough for packages -------------------------------------------
-const CRC_TABLE = Array.from({ length: 256 }, (_, n) => {
-  let c = n;
-  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-  return c >>> 0;
-});
-function crc32(buf) {
-  if (zlib.crc32) return zlib.crc32(buf);
-  let c = 0xffffffff;
-  for (const b of buf) c = CRC_TABLE[(c ^ b) & 0xff] ^ (c >>> 8);
-  return (c ^ 0xffffffff) >>> 0;
-}
-
-function zip(entries) {
-  const locals = [];
-  const centrals = [];
-  let offset = 0;
-  for (const { name, data, deflate = true } of entries) {
-    const body = deflate ? zlib.deflateRawSync(data, { level: 1 }) : data;
-    const nameBuf = Buffer.from(name, 'utf8');
-    const head = Buffer.alloc(30);
-    head.writeUInt32LE(0x04034b50, 0);
-    head.writeUInt16LE(20, 4);
-    head.writeUInt16LE(deflate ? 8 : 0, 8);
-    head.writeUInt32LE(crc32(data), 14);
-    head.writeUInt32LE(body.length, 18);
-    head.writeUInt32LE(data.length, 22);
-    head.writeUInt16LE(nameBuf.length, 26);
-    const dir = Buffer.alloc(46);
-    dir.writeUInt32LE(0x02014b50, 0);
-    dir.writeUInt16LE(20, 4);
-    dir.writeUInt16LE(20, 6);
-    dir.writeUInt16LE(deflate ? 8 : 0, 10);
-    dir.writeUInt32LE(crc32(data), 16);
-    dir.writeUInt32LE(body.length, 20);
-    dir.writeUInt32LE(data.length, 24);
-    dir.writeUInt16LE(nameBuf.length, 28);
-    dir.writeUInt32LE(offset, 42);
-    locals.push(head, nameBuf, body);
-    centrals.push(dir, nameBuf);
-    offset += head.length + nameBuf.length + body.length;
-  }
-  const central = Buffer.concat(centrals);
-  const end = Buffer.alloc(22);
-  end.writeUInt32LE(0x06054b50, 0);
-  end.writeUInt16LE(entries.length, 8);
-  end.writeUInt16LE(entries.length, 10);
-  end.writeUInt32LE(central.length, 12);
-  end.writeUInt32LE(offset, 16);
-  return Buffer.concat([...locals, central, end]);
-}
-
-// --- a launcher run from a folder of its own ---------------------------------------
-const WINEPREFIX = process.env.WINEPREFIX || path.join(REPO, 'build', 'wine-prefix');
-const wineEnv = { WINEPREFIX, WINEDEBUG: '-all', WINEDLLOVERRIDES: 'mscoree=;mshtml=' };
-
-function ensureWinePrefix() {
-  if (!WINE || fs.existsSync(path.join(WINEPREFIX, 'system.reg'))) return;
-  spawnSync('wine', ['wineboot', '--init'], { env: { ...process.env, ...wineEnv }, stdio: 'ignore', timeout: 300_000 });
-}
-
-async function waitFor(what, fn, ms) {
-  const deadline = Date.now() + ms;
-  for (;;) {
-    const v = await fn().catch(() => undefined);
-    if (v) return v;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await sleep(200);
-  }
-}
-
-// Processes whose command line names the folder: the launcher, and under Wine
-// also the one it relaunched, which leaves the process group.
-function processesIn(folder) {
-  const tag = path.basename(folder);
-  const pids = [];
-  for (const entry of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      if (fs.readFileSync(`/proc/${entry}/cmdline`, 'utf8').includes(tag)) pids.push(Number(entry));
-    } catch {}
-  }
-  return pids;
-}
-
-async function startOnce(binary) {
-  const folder = makeTempDir('zavu-selfupdate-');
-  const exe = path.join(folder, EXE_NAME);
-  fs.copyFileSync(binary, exe);
-  fs.chmodSync(exe, 0o755);
-  fs.mkdirSync(path.join(folder, 'data'));
-  const env = { ...process.env, KELD_NO_BROWSER: '1', KELD_DATA_DIR: hostPath(path.join(folder, 'data')) };
-  delete env.ZAVU_RELAUNCH;
-  const [cmd, args] = WINE ? ['wine', [exe]] : [exe, []];
-  const proc = spawn(cmd, args, { env: { ...env, ...(WINE ? wineEnv : {}) }, cwd: os.tmpdir(), detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
-  let out = '';
-  proc.stdout.on('data', (d) => { out += d; });
-  proc.stderr.on('data', (d) => { out += d; });
-  const exit = new Promise((resolve) => proc.once('exit', (code, signal) => resolve({ code, signal })));
-  const l = {
-    folder, exe, proc, exit, port: 0,
-    get output() { return out; },
-    beside: (suffix) => exe + suffix,
-    async stop() {
-      try { process.kill(-proc.pid, 'SIGKILL'); } catch {}
-      for (const pid of processesIn(folder)) try { process.kill(pid, 'SIGKILL'); } catch {}
-      await waitFor(`port ${FIRST_PORT} to close`, async () => !(await canConnect(FIRST_PORT)), 20_000).catch(() => {});
-      fs.rmSync(folder, { recursive: true, force: true });
-    },
-  };
-  try {
-    const m = await waitFor('the launcher line', async () => /^launcher on http:\/\/127\.0\.0\.1:(\d+)\//m.exec(out), WINE ? 90_000 : 20_000);
-    l.port = Number(m[1]);
-  } catch (e) {
-    await l.stop();
-    throw e;
-  }
-  return l;
-}
-
-// Copies `binary` to <folder>/<EXE_NAME> and starts it there on port 47200,
-// which other test runs may hold for a while.
-async function startCopied(binary) {
-  ensureWinePrefix();
-  for (let attempt = 0; attempt < 20; attempt++) {
-    await waitFor(`port ${FIRST_PORT} to be free`, async () => !(await canConnect(FIRST_PORT)), 120_000);
-    const l = await startOnce(binary);
-    if (l.port === FIRST_PORT) return l;
-    await l.stop();
-  }
-  throw new Error(`never got port ${FIRST_PORT}`);
-}
 
 const call = (endpoint, body = '{}') =>
   request(FIRST_PORT, { method: 'POST', path: endpoint, body, headers: { 'Content-Type': 'application/json' } });

@@ -38,30 +38,45 @@ function standInBrowser() {
 export async function startWorld() {
   const dev = await devServer();
   const bin = standInBrowser();
+  const ownLauncher = () => startLauncher({ env: { PATH: `${bin.dir}:${process.env.PATH}` } });
   let launcher;
   try {
-    launcher = await startLauncher({ env: { PATH: `${bin.dir}:${process.env.PATH}` }, cleanup: [bin.dir] });
+    launcher = await ownLauncher();
   } catch (e) {
     await dev.close();
+    fs.rmSync(bin.dir, { recursive: true, force: true });
     throw e;
   }
   const browser = await chromium.launch({
     executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
     args: ["--disable-background-networking", "--disable-component-update", "--no-first-run"],
   });
-  return {
+  const world = {
     dev,
     launcher,
     browser,
     url: launcher.url,
     opened: bin.opened,
     control: (p, body = {}) => control(p, body),
+    // Runs fn with the world's launcher stopped, so that fn can have its port,
+    // and starts a fresh one afterwards.
+    async withoutLauncher(fn) {
+      await world.launcher.stop();
+      try {
+        return await fn();
+      } finally {
+        world.launcher = await ownLauncher();
+        world.url = world.launcher.url;
+      }
+    },
     async stop() {
       await browser.close();
-      await launcher.stop();
+      await world.launcher.stop();
       await dev.close();
+      fs.rmSync(bin.dir, { recursive: true, force: true });
     },
   };
+  return world;
 }
 
 export async function control(p, body = {}) {
