@@ -454,21 +454,22 @@ function lootChest() {
   return g;
 }
 
+// A 64 px canvas holding a round gradient with the given [offset, colour] stops.
+function radialCanvas(stops) {
+  const c = document.createElement("canvas");
+  c.width = c.height = 64;
+  const x = c.getContext("2d");
+  const grd = x.createRadialGradient(32, 32, 0, 32, 32, 32);
+  for (const [at, colour] of stops) grd.addColorStop(at, colour);
+  x.fillStyle = grd;
+  x.fillRect(0, 0, 64, 64);
+  return c;
+}
+
 // Sparks of light floating in the air near the players.
 function sparks(center, count, spread) {
   const g = new THREE.Group();
-  const tex = (() => {
-    const c = document.createElement("canvas");
-    c.width = c.height = 64;
-    const x = c.getContext("2d");
-    const grd = x.createRadialGradient(32, 32, 0, 32, 32, 32);
-    grd.addColorStop(0, "rgba(255,255,255,1)");
-    grd.addColorStop(0.25, "rgba(255,220,150,0.6)");
-    grd.addColorStop(1, "rgba(255,160,80,0)");
-    x.fillStyle = grd;
-    x.fillRect(0, 0, 64, 64);
-    return new THREE.CanvasTexture(c);
-  })();
+  const tex = new THREE.CanvasTexture(radialCanvas([[0, "rgba(255,255,255,1)"], [0.25, "rgba(255,220,150,0.6)"], [1, "rgba(255,160,80,0)"]]));
   for (let i = 0; i < count; i++) {
     const m = new THREE.Sprite(new THREE.SpriteMaterial({ map: tex, color: pick([0xffd27a, 0xffb060, 0xb98cff, 0x9fe6ff]), blending: THREE.AdditiveBlending, depthWrite: false, transparent: true }));
     m.position.set(center.x + (rand() - 0.5) * spread.x, center.y + (rand() - 0.5) * spread.y, center.z + (rand() - 0.5) * spread.z);
@@ -500,14 +501,7 @@ async function character(b64, rimColor) {
 // A soft dark patch under a player: the low sun throws its shadow far away,
 // and the feet need something to stand on.
 function footShadow(at, size) {
-  const c = document.createElement("canvas");
-  c.width = c.height = 64;
-  const x = c.getContext("2d");
-  const grd = x.createRadialGradient(32, 32, 0, 32, 32, 32);
-  grd.addColorStop(0, "rgba(20,10,30,0.75)");
-  grd.addColorStop(1, "rgba(20,10,30,0)");
-  x.fillStyle = grd;
-  x.fillRect(0, 0, 64, 64);
+  const c = radialCanvas([[0, "rgba(20,10,30,0.75)"], [1, "rgba(20,10,30,0)"]]);
   const m = new THREE.Mesh(new THREE.PlaneGeometry(size, size * 0.7), new THREE.MeshBasicMaterial({ map: new THREE.CanvasTexture(c), transparent: true, depthWrite: false }));
   m.rotation.x = -Math.PI / 2;
   m.position.set(at.x, height(at.x, at.z) + 0.03, at.z);

@@ -6,6 +6,7 @@ import { Color } from "three";
 import { isOutfit, outfitBase, skinStyles } from "./catalogue.js";
 import { styleColour } from "./colour.js";
 import { applyOutfit } from "./outfit.js";
+import { cached } from "./cache.js";
 
 export const loadedModels = new Map();
 const loads = new Map();
@@ -42,13 +43,6 @@ export function loadModel(id) {
 const styleById = new Map(skinStyles.map((s) => [s.id, s]));
 const styleGeometries = new Map();
 const styleMaterials = new Map();
-
-function cached(cache, key, obj, make) {
-  let perObj = cache.get(key);
-  if (!perObj) cache.set(key, (perObj = new WeakMap()));
-  if (!perObj.has(obj)) perObj.set(obj, make());
-  return perObj.get(obj);
-}
 
 function attributeScale(attr) {
   if (!attr.normalized) return 1;

@@ -5,6 +5,7 @@ import { outfitLooks } from "./looks.js";
 import { regionOf } from "./patterns.js";
 import { dominantSlot, linearPalette, outfitColour } from "./outfit_colour.js";
 import { gearBuilders } from "./gear.js";
+import { cached } from "./cache.js";
 
 function firstSkinnedMesh(root) {
   let found = null;
@@ -101,13 +102,6 @@ export function regionBoxes(mesh) {
 
 const outfitGeometries = new Map();
 const outfitMaterials = new Map();
-
-function cached(cache, key, obj, make) {
-  let perObj = cache.get(key);
-  if (!perObj) cache.set(key, (perObj = new WeakMap()));
-  if (!perObj.has(obj)) perObj.set(obj, make());
-  return perObj.get(obj);
-}
 
 function outfitMaterial(material, look) {
   const m = material.clone();
