@@ -48,9 +48,15 @@ test("install from the main button with the progress bar, then sign in from it a
   assert.equal(await shown(page, "prog"), true);
   const titles = new Set();
   const widths = new Set();
-  while ((await label(page)) === "מוריד…") {
-    titles.add(await text(page, "stTitle"));
-    widths.add(await page.locator("#prog > i").evaluate((e) => e.style.width));
+  // one snapshot per look: the download may end between two separate reads
+  const look = () => page.evaluate(() => ({
+    label: document.getElementById("mainBtn").textContent,
+    title: document.getElementById("stTitle").textContent,
+    width: document.querySelector("#prog > i").style.width,
+  }));
+  for (let now = await look(); now.label === "מוריד…"; now = await look()) {
+    titles.add(now.title);
+    widths.add(now.width);
     await page.waitForTimeout(150);
   }
   for (const t of titles) assert.match(t, /^מוריד \d+% · \d+\.\d MB מתוך \d+\.\d MB$/);
