@@ -12,6 +12,10 @@ test("news cards escape markup and carry the date label; no news shows the welco
     assert.ok(w.includes("ברוכים הבאים!") && w.includes("חנות חדשה כל יום, קבוצות עם חברים ושרת אונליין עד 50 שחקנים."));
     assert.ok(!w.includes('class="when"'), "the welcome card has no label");
   }
+  // entries that are not objects show as empty cards instead of throwing
+  const odd = newsHtml([null, 7, { title: "ok" }]);
+  assert.equal((odd.match(/<article>/g) || []).length, 3);
+  assert.ok(odd.includes("<h5>ok</h5>"));
 });
 
 test("the maintenance banner shows only when on, with a default message", () => {

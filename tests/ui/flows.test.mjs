@@ -103,6 +103,22 @@ test("install from the main button with the progress bar, then sign in from it a
   await page.context().close();
 });
 
+test("signing out while the profile refresh is on its way keeps the page signed out", async () => {
+  const page = await openLauncher(ctx.world, { hash: "#token=dev-player-noa", clock: true });
+  await until(() => shown(page, "profileBox"), "the profile box");
+  await control("/__dev/fault", { path: "/api/me", delayMs: 1500, times: 1 });
+  await page.clock.runFor(30_000);
+  await page.waitForTimeout(300);
+  await page.click("#logoutBtn");
+  assert.equal(await shown(page, "userBox"), false);
+  // the late answer arrives and must not bring the signed-in view back
+  await page.waitForTimeout(2_000);
+  assert.equal(await shown(page, "userBox"), false);
+  assert.equal(await shown(page, "loginTop"), true);
+  assert.equal(await page.evaluate(() => localStorage.getItem("keld_token")), null);
+  await page.context().close();
+});
+
 test("a banned account gets its banner and stays signed out", async () => {
   const page = await openLauncher(ctx.world);
   await until(async () => !(await page.locator("#mainBtn").isDisabled()) && (await text(page, "stTitle")) !== "בודק עדכונים…", "the offer");

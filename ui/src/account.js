@@ -82,12 +82,16 @@ export async function refreshFromServer() {
     return;
   }
   await newsStep();
-  if (readToken()) {
+  const sent = readToken();
+  if (sent) {
+    let profile;
     try {
-      page.profile = (await callServer("GET", "/api/me")).profile ?? null;
+      profile = (await callServer("GET", "/api/me")).profile ?? null;
     } catch {
-      page.profile = null;
+      profile = null;
     }
+    // a sign-out (or another sign-in) while the answer was on its way wins
+    if (readToken() === sent) page.profile = profile;
   }
   renderAccount();
   if (signedIn()) await statusStep();
@@ -132,9 +136,10 @@ function nameMessage(cls, text) {
 async function saveName() {
   const name = $("newName").value.trim();
   if (!validName(name)) return nameMessage("bad", "אנגלית, מספרים ו-_ בלבד (3–16)");
+  const sent = readToken();
   try {
     const answer = await callServer("POST", "/api/name", { name });
-    page.profile = answer.profile ?? page.profile;
+    if (readToken() === sent) page.profile = answer.profile ?? page.profile;
     renderAccount();
     nameMessage("good", "השם עודכן");
   } catch (e) {

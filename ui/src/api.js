@@ -15,8 +15,8 @@ export function serverBase() {
   return typeof worker === "string" ? worker.replace(/\/+$/, "") : "";
 }
 
-export async function callLocal(path, body) {
-  const init = { method: body === undefined ? "GET" : "POST", headers: { "content-type": "application/json" } };
+export async function callLocal(path, body, signal) {
+  const init = { method: body === undefined ? "GET" : "POST", headers: { "content-type": "application/json" }, signal };
   if (body !== undefined) init.body = JSON.stringify(body);
   const res = await fetch(path, init);
   if (!res.ok) {

@@ -28,6 +28,8 @@ export async function runForcedUpdate(info) {
   const txt = $("lforceTxt");
   const retry = $("lforceRetry");
   $("lforce").hidden = false;
+  // nothing behind the overlay takes the keyboard either
+  for (const el of document.querySelectorAll("aside, main, #buyOv")) el.inert = true;
   retry.hidden = true;
   $("lforceVer").textContent = `${info.current} → ${info.latest}`;
   txt.textContent = "מוריד את הגרסה החדשה…";
@@ -38,6 +40,7 @@ export async function runForcedUpdate(info) {
     txt.textContent = `העדכון נכשל: ${e.message}`;
     fill(0);
     retry.hidden = false;
+    retry.focus();
     running = false;
     retry.onclick = () => runForcedUpdate(info);
     return;
@@ -48,7 +51,9 @@ export async function runForcedUpdate(info) {
   while (Date.now() < until) {
     await sleep(pollEvery);
     try {
-      if ((await local.getState()).launcherVersion === info.latest) {
+      // a request that is never answered must not outlast the wait
+      const left = Math.max(1, until - Date.now());
+      if ((await local.getState(AbortSignal.timeout(left))).launcherVersion === info.latest) {
         fill(100);
         location.reload();
         return;

@@ -7,7 +7,9 @@ const welcome =
 export function newsHtml(list) {
   if (!Array.isArray(list) || list.length === 0) return welcome;
   return list
-    .map((n) => {
+    .map((entry) => {
+      // an entry that is not an object shows empty rather than stopping start-up
+      const n = entry && typeof entry === "object" ? entry : {};
       const when = newsDate(n.created);
       return (
         `<article><div class="when">${escapeHtml(when)}</div>` +

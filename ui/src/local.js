@@ -1,7 +1,7 @@
 // Every call of the launcher's local API that the page makes.
 import { callLocal } from "./api.js";
 
-export const getState = () => callLocal("/api/state");
+export const getState = (signal) => callLocal("/api/state", undefined, signal);
 export const check = () => callLocal("/api/check", {});
 export const update = () => callLocal("/api/update", {});
 export const play = (token) => callLocal("/api/play", { token });

@@ -44,7 +44,12 @@ async function start() {
   takeFragment();
   attachAll();
   await loadState();
-  await refreshFromServer();
+  try {
+    await refreshFromServer();
+  } catch (e) {
+    // a bad server answer must not cost the install check or the forced-update timer
+    console.error("Start-up refresh", e);
+  }
   runCheck();
   checkLauncher();
   setInterval(checkLauncher, launcherCheckEvery);

@@ -28,9 +28,16 @@ export function parseModel(buffer) {
 }
 
 async function fetchModel(id) {
-  const res = await fetch(`./models/${id}.txt`);
-  if (!res.ok) throw new Error("Model download failed");
-  const gltf = await parseModel(decodeBase64(await res.text()));
+  let text;
+  try {
+    const res = await fetch(`./models/${id}.txt`);
+    if (!res.ok) throw new Error(`HTTP ${res.status}`);
+    text = await res.text();
+  } catch {
+    // a refused connection or a body cut short is a failed download like any other
+    throw new Error("Model download failed");
+  }
+  const gltf = await parseModel(decodeBase64(text));
   loadedModels.set(id, { scene: gltf.scene, animations: gltf.animations });
 }
 
