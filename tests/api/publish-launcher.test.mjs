@@ -54,8 +54,10 @@ describe('launcher package upload', () => {
     // The devserver offers it to every launcher as the new release.
     const release = await (await fetch(dev.url + '/launcher/version.json?t=1')).json();
     assert.deepEqual(release, { version: '3.5.6', zipSha256: sha256(fs.readFileSync(file)), exeSha256: sha256(EXE), notes: '' });
-    const served = Buffer.from(await (await fetch(dev.url + '/download?v=3.5.6')).arrayBuffer());
-    assert.deepEqual(served, fs.readFileSync(file));
+    for (const address of ['/download?v=3.5.6', '/download']) {
+      const served = Buffer.from(await (await fetch(dev.url + address)).arrayBuffer());
+      assert.deepEqual(served, fs.readFileSync(file), address);
+    }
   });
 
   test('what is not a ZIP file never leaves the machine', async () => {

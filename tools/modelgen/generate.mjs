@@ -2,7 +2,7 @@
 // Deterministic: the same source always gives the same bytes.
 
 import { writeFileSync, mkdirSync } from "node:fs";
-import { fileURLToPath } from "node:url";
+import { fileURLToPath, pathToFileURL } from "node:url";
 import path from "node:path";
 import { characters, buildCharacter } from "./characters.mjs";
 import { writeGlb } from "./glb.mjs";
@@ -16,7 +16,7 @@ export function characterGlb(id) {
 const here = path.dirname(fileURLToPath(import.meta.url));
 const outDir = process.argv[2] ?? path.join(here, "../../ui/models");
 
-if (import.meta.url === `file://${process.argv[1]}`) {
+if (process.argv[1] && import.meta.url === pathToFileURL(path.resolve(process.argv[1])).href) {
   mkdirSync(outDir, { recursive: true });
   const only = process.argv.slice(3);
   for (const id of Object.keys(characters)) {

@@ -81,7 +81,8 @@ export function register(dev) {
   });
 
   dev.route("GET", "/download", async (ctx) => {
-    const v = ctx.url.searchParams.get("v") ?? "";
+    // without a version: the newest package, the address the admin console shows
+    const v = ctx.url.searchParams.get("v") || (ctx.dev.state.launcher.release?.version ?? "");
     const pkg = ctx.dev.state.launcher.packages.get(v);
     if (!pkg) return ctx.send(404, { "content-type": "text/plain" }, "no such launcher package\n");
     ctx.send(200, { "content-type": "application/zip", "content-disposition": 'attachment; filename="ZAVU.zip"' }, pkg);
