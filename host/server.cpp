@@ -1,5 +1,6 @@
 #include "host/server.h"
 
+#include "host/answers.h"
 #include "platform/net.h"
 
 #include <boost/asio.hpp>
@@ -24,6 +25,10 @@ constexpr std::size_t kHeaderLimit = 64 * 1024;
 // Unread body left after a handler is skipped up to this size to keep the
 // connection; beyond it the connection is closed instead.
 constexpr std::size_t kDrainLimit = 1024 * 1024;
+constexpr const char* kHandlerFailed = "שגיאה פנימית בלאנצ'ר";
+// Pauses before accepting again after a failed accept (out of descriptors, say).
+constexpr auto kFirstAcceptPause = std::chrono::milliseconds(5);
+constexpr auto kLongestAcceptPause = std::chrono::seconds(1);
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -128,10 +133,21 @@ private:
         };
 
         Response res;
-        handler_(req, res);
+        bool handled = true;
+        try {
+            handler_(req, res);
+        } catch (...) {
+            handled = false;
+        }
+        if (!handled) {
+            // Nothing has gone out yet: the page gets an answer, the process goes on.
+            res = Response{};
+            errorAnswer(res, 500, kHandlerFailed);
+        }
 
         std::string rest;
-        const bool drained = !bodyBroken && readBody(parser, rest, kDrainLimit) && parser.is_done();
+        const bool drained =
+            handled && !bodyBroken && readBody(parser, rest, kDrainLimit) && parser.is_done();
         const bool keepAlive = head.keep_alive() && drained;
         return writeResponse(req, res, head.version(), keepAlive) && keepAlive;
     }
@@ -190,14 +206,45 @@ struct LocalServer::Impl {
     std::list<Connection*> connections;
     bool closed = false;
 
+    asio::steady_timer acceptPause{acceptIoc};
+    std::chrono::milliseconds nextPause = kFirstAcceptPause;
+
     void acceptNext() {
-        auto ioc = std::make_shared<asio::io_context>(1);
-        acceptor.async_accept(*ioc, [this, ioc](beast::error_code ec, tcp::socket socket) {
-            if (ec) return;  // the listener was closed
-            std::thread([this, ioc, s = std::move(socket)]() mutable { runConnection(*ioc, std::move(s)); })
-                .detach();
-            acceptNext();
+        try {
+            auto ioc = std::make_shared<asio::io_context>(1);
+            acceptor.async_accept(*ioc, [this, ioc](beast::error_code ec, tcp::socket socket) {
+                if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;  // closed
+                if (ec || !startConnection(ioc, std::move(socket))) return acceptLater();
+                nextPause = kFirstAcceptPause;
+                acceptNext();
+            });
+        } catch (const std::exception&) {
+            // The next connection's context takes descriptors of its own.
+            acceptLater();
+        }
+    }
+
+    // A failed accept must not end serving for good: wait, then listen on.
+    void acceptLater() {
+        acceptPause.expires_after(nextPause);
+        nextPause = std::min<std::chrono::milliseconds>(nextPause * 2, kLongestAcceptPause);
+        acceptPause.async_wait([this](beast::error_code ec) {
+            if (!ec && acceptor.is_open()) acceptNext();
         });
+    }
+
+    bool startConnection(const std::shared_ptr<asio::io_context>& ioc, tcp::socket socket) {
+        std::shared_ptr<tcp::socket> held;
+        try {
+            held = std::make_shared<tcp::socket>(std::move(socket));
+            std::thread([this, ioc, held] { runConnection(*ioc, std::move(*held)); }).detach();
+            return true;
+        } catch (const std::exception&) {
+            // No task for it: the client sees the connection close.
+            beast::error_code ignored;
+            if (held) held->close(ignored);
+            return false;
+        }
     }
 
     void runConnection(asio::io_context& ioc, tcp::socket socket) {
@@ -208,7 +255,11 @@ struct LocalServer::Impl {
             if (closed) return;
             self = connections.insert(connections.end(), &conn);
         }
-        conn.run();
+        try {
+            conn.run();
+        } catch (...) {
+            // Whatever broke this connection ends only it; the socket closes with conn.
+        }
         std::lock_guard g(lock);
         connections.erase(self);
         if (connections.empty()) allClosed.notify_all();
@@ -259,6 +310,7 @@ void LocalServer::closeAll() {
     asio::post(impl_->acceptIoc, [impl = impl_.get(), closed] {
         beast::error_code ec;
         impl->acceptor.close(ec);
+        impl->acceptPause.cancel();
         closed->set_value();
     });
     if (impl_->acceptThread.joinable() && impl_->acceptThread.get_id() != std::this_thread::get_id())

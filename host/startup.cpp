@@ -10,6 +10,7 @@
 #include "host/window.h"
 #include "platform/env.h"
 #include "platform/fatal.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "selfupdate/cleanup.h"
 #include "selfupdate/release.h"
@@ -31,8 +32,7 @@ Config readConfig() {
 }
 
 void createInstallDir(const std::filesystem::path& dir) {
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);  // later operations report their own errors
+    (void)createDirectories(dir);  // later operations report their own errors
 }
 
 void runWindowAndLifetime(App& app) {

@@ -1,8 +1,8 @@
 #include "install/check.h"
 
 #include "install/paths.h"
+#include "platform/files.h"
 
-#include <system_error>
 #include <unordered_map>
 
 namespace {
@@ -19,9 +19,8 @@ bool current(const std::filesystem::path& installDir, const FileEntry& entry,
              const std::unordered_map<std::string, std::string>& localHashes) {
     const auto relative = gamePath(entry.path);
     if (!relative) return false;
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(installDir / *relative, ec);
-    if (ec || static_cast<std::int64_t>(size) != entry.size) return false;
+    const auto size = fileSize(installDir / *relative);
+    if (!size || *size != entry.size) return false;
     const auto it = localHashes.find(entry.path);
     return it != localHashes.end() && it->second == entry.sha256;
 }
@@ -33,15 +32,15 @@ Result<std::string> getJSON(const Transport& http, Clock& clock, const std::stri
     for (int attempt = 1; attempt <= kJSONAttempts; ++attempt) {
         std::string body;
         auto response = fetchText(http, request, body);
-        if (!response) {
-            last = response.error();
-        } else if (response->status == 200) {
+        // A body that breaks off after the status still belongs to that answer.
+        const int status = response ? response->status : response.error().status;
+        if (status == 200) {
+            // The body decides, once: a 200 answer is not asked for again.
+            if (!response) return std::unexpected(response.error());
             return body;
-        } else if (response->status == 404) {
-            return fail(kNoRelease);
-        } else {
-            last = Error{"HTTP " + std::to_string(response->status)};
         }
+        if (status == 404) return fail(kNoRelease);
+        last = !response && status == 0 ? response.error() : Error{"HTTP " + std::to_string(status)};
         clock.sleep(std::chrono::seconds(attempt));
     }
     return std::unexpected(last);

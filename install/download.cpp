@@ -56,8 +56,8 @@ public:
 
 private:
     bool open() {
-        std::error_code ec;
-        std::filesystem::create_directories(target_.parent_path(), ec);
+        // A failure here shows when the partial file cannot be created.
+        (void)createDirectories(target_.parent_path());
         auto file = OutputFile::create(part_);
         if (!file) return stop(file.error());
         file_.emplace(std::move(*file));
@@ -251,6 +251,12 @@ Result<void> placeFile(VerifiedFile& verified) {
     auto flushed = verified.file.flush();
     verified.file.close();
     if (!flushed) return flushed;
+    auto placed = replaceFile(verified.part, verified.target);
+    if (placed) return placed;
+    // What a rename cannot replace (a read-only file on Windows, an empty
+    // directory left by an older release) goes first, as what it is.
+    const auto kind = entryKind(verified.target);
+    if (!kind || !removeEntry(verified.target, *kind)) return placed;
     return replaceFile(verified.part, verified.target);
 }
 
@@ -266,8 +272,14 @@ void sweep(const std::filesystem::path& installDir, const Manifest& release) {
     if (release.files)
         for (const FileEntry& f : *release.files)
             if (auto relative = gamePath(f.path)) kept.insert(nameKey(*relative));
+    const auto isKept = [&](const std::filesystem::path& relative) {
+        if (kept.contains(nameKey(relative))) return true;
+        // A kept file being written right now, as config.json by a concurrent play.
+        const auto target = durableTargetOf(relative);
+        return target && kept.contains(nameKey(*target));
+    };
     walkFiles(installDir, [&](const std::filesystem::path& relative, EntryKind kind) {
-        if (!kept.contains(nameKey(relative))) (void)removeEntry(installDir / relative, kind);
+        if (!isKept(relative)) (void)removeEntry(installDir / relative, kind);
     });
 }
 
@@ -305,18 +317,28 @@ bool startDownload(Installer in) {
         return true;
     });
     if (!started) return false;
-    std::thread([in = std::move(in)]() mutable {
-        const auto result = download(in);
-        in.state.update([&](Progress& p, std::optional<Manifest>&) {
-            if (result) {
-                p.state = state::done;
-                p.need = 0;
-                p.needN = 0;
-            } else {
-                p.state = state::error;
-                p.error = result.error().message;
-            }
+    InstallState& record = in.state;
+    try {
+        std::thread([in = std::move(in)]() mutable {
+            const auto result = download(in);
+            in.state.update([&](Progress& p, std::optional<Manifest>&) {
+                if (result) {
+                    p.state = state::done;
+                    p.need = 0;
+                    p.needN = 0;
+                } else {
+                    p.state = state::error;
+                    p.error = result.error().message;
+                }
+            });
+        }).detach();
+    } catch (const std::exception& e) {
+        // Left "downloading", the launcher would count as busy for ever.
+        record.update([&](Progress& p, std::optional<Manifest>&) {
+            p.state = state::error;
+            p.error = e.what();
         });
-    }).detach();
+        return false;
+    }
     return true;
 }

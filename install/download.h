@@ -30,7 +30,8 @@ struct VerifiedFile {
     std::filesystem::path target;
 };
 
-// Flushes the verified file to disk, then gives it its real name.
+// Flushes the verified file to disk, then gives it its real name; what the
+// rename cannot replace (an empty directory, a read-only file) is removed first.
 Result<void> placeFile(VerifiedFile& verified);
 
 // Downloads one file into "<target>.part", checks size and hash while the bytes

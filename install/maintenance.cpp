@@ -30,8 +30,7 @@ bool uninstall(Installer& in) {
         [](Progress& p, std::optional<Manifest>&) { return p.state == state::downloading; });
     if (downloading) return false;
     removeTree(in.installDir);
-    std::error_code ec;
-    std::filesystem::create_directories(in.installDir, ec);
+    (void)createDirectories(in.installDir);
     in.state.updateSince(mark, [](Progress& p, std::optional<Manifest>&) { p = Progress{}; });
     return true;
 }

@@ -1,9 +1,9 @@
 #include "install/manifest.h"
 
+#include "platform/files.h"
+
 #include <cstdint>
-#include <fstream>
 #include <initializer_list>
-#include <sstream>
 
 namespace {
 Result<FileEntry> parseEntry(const Json& item) {
@@ -173,15 +173,15 @@ std::string encodeManifest(const Manifest& manifest) {
         doc["files"] = nullptr;
     }
     doc["total"] = manifest.total;
-    return encodeJSON(doc);
+    std::string text = encodeJSON(doc);
+    text.pop_back();  // the file holds the document alone
+    return text;
 }
 
 std::optional<Manifest> localManifest(const std::filesystem::path& installDir) {
-    std::ifstream in(installDir / kLocalManifestName, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    auto m = parseManifest(text.str());
+    const auto text = readWholeFile(installDir / kLocalManifestName);
+    if (!text) return std::nullopt;
+    auto m = parseManifest(*text);
     if (!m) return std::nullopt;
     return std::move(*m);
 }

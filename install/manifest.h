@@ -26,7 +26,7 @@ struct Manifest {
 inline constexpr const char* kLocalManifestName = ".manifest.json";
 
 Result<Manifest> parseManifest(std::string_view text);
-// The launcher's own form: members in order, no white space, a trailing line feed.
+// The launcher's own form: members in order, no white space at all.
 std::string encodeManifest(const Manifest& manifest);
 
 // The install directory's .manifest.json; none when missing, unreadable or invalid.

@@ -41,6 +41,10 @@ std::optional<std::filesystem::path> gamePath(std::string_view manifestPath) {
         const std::string_view part = manifestPath.substr(start, end - start);
         start = end + 1;
         if (part.empty() || part == ".") continue;
+        // The system would end the name at a NUL ("config.json\0x" is config.json);
+        // no control character belongs in a file name.
+        if (std::any_of(part.begin(), part.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+            return std::nullopt;
         if (deviceName(part)) return std::nullopt;
         const auto piece = pathFromUtf8(part);
         // "C:x" is a name on POSIX but leaves the folder on Windows.

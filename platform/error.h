@@ -6,6 +6,9 @@
 
 struct Error {
     std::string message;
+    // An HTTP exchange that failed after its answer's status arrived (a body
+    // cut off or timed out) keeps that status here; 0 for any other failure.
+    int status = 0;
 };
 
 template <class T>

@@ -4,9 +4,11 @@
 #include "platform/error.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +22,22 @@ enum class FileAccess {
 // and renames it over `target`: readers see the old file or the whole new one.
 Result<void> writeFileDurably(const std::filesystem::path& target, std::string_view content,
                               FileAccess access);
+
+// The temporary name writeFileDurably gives the content beside `target` before
+// the rename: "<target>.tmp<process id>-<counter>".
+std::filesystem::path durableTemporaryName(const std::filesystem::path& target, unsigned long processId);
+
+// The target of `name` when it is such a temporary name: a write in progress
+// that a clean-up must leave alone.
+std::optional<std::filesystem::path> durableTargetOf(const std::filesystem::path& name);
+
+// The whole content of a small file. Opened so that a writer may rename a new
+// version over it meanwhile (Windows otherwise refuses that rename).
+Result<std::string> readWholeFile(const std::filesystem::path& path);
+
+// Creates `dir` and its missing parents, each with permission 0755. An existing
+// directory (or link to one) is success.
+Result<void> createDirectories(const std::filesystem::path& dir);
 
 // A file being written from the start (created, or cut to length 0).
 class OutputFile {
@@ -56,6 +74,9 @@ struct DirEntry {
 };
 
 Result<std::vector<DirEntry>> listDirectory(const std::filesystem::path& dir);
+
+// The length of a regular file, following links; a directory is an error.
+Result<std::int64_t> fileSize(const std::filesystem::path& path);
 
 // What the path itself is, without following a final link.
 Result<EntryKind> entryKind(const std::filesystem::path& path);

@@ -1,6 +1,15 @@
 #include "platform/files.h"
 
+#include <algorithm>
+#include <atomic>
+
 namespace {
+constexpr std::string_view kTemporaryMark = ".tmp";
+
+bool allDigits(const std::filesystem::path::string_type& s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](auto c) { return c >= '0' && c <= '9'; });
+}
+
 void walkBelow(const std::filesystem::path& root, const std::filesystem::path& relative,
                const std::function<void(const std::filesystem::path&, EntryKind)>& visit) {
     auto entries = listDirectory(relative.empty() ? root : root / relative);
@@ -24,6 +33,28 @@ void removeContents(const std::filesystem::path& dir) {
     }
 }
 }  // namespace
+
+std::filesystem::path durableTemporaryName(const std::filesystem::path& target, unsigned long processId) {
+    // Unique among the writers of this process at the same moment.
+    static std::atomic<unsigned> counter{0};
+    auto p = target;
+    p += std::string(kTemporaryMark) + std::to_string(processId) + "-" + std::to_string(counter++);
+    return p;
+}
+
+std::optional<std::filesystem::path> durableTargetOf(const std::filesystem::path& name) {
+    // In the system's own characters: a wide name need not fit the narrow code page.
+    using Text = std::filesystem::path::string_type;
+    const Text file = name.filename().native();
+    const Text mark = std::filesystem::path(kTemporaryMark).native();
+    const auto at = file.rfind(mark);
+    if (at == Text::npos || at == 0) return std::nullopt;
+    const Text suffix = file.substr(at + mark.size());
+    const auto dash = suffix.find(std::filesystem::path::value_type('-'));
+    if (dash == Text::npos || !allDigits(suffix.substr(0, dash)) || !allDigits(suffix.substr(dash + 1)))
+        return std::nullopt;
+    return name.parent_path() / std::filesystem::path(file.substr(0, at));
+}
 
 void walkFiles(const std::filesystem::path& root,
                const std::function<void(const std::filesystem::path&, EntryKind)>& visit) {

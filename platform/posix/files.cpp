@@ -5,21 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 
 namespace {
 std::unexpected<Error> failErrno(const std::filesystem::path& path, const char* what) {
     return fail(std::string(what) + " " + path.string() + ": " + std::strerror(errno));
-}
-
-// A name no other writer in this process uses at the same moment.
-std::filesystem::path temporaryBeside(const std::filesystem::path& target) {
-    static std::atomic<unsigned> counter{0};
-    auto p = target;
-    p += ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    return p;
 }
 
 Result<void> writeAll(int fd, const char* data, std::size_t size, const std::filesystem::path& path) {
@@ -49,7 +40,7 @@ EntryKind kindOf(mode_t mode) {
 
 Result<void> writeFileDurably(const std::filesystem::path& target, std::string_view content,
                               FileAccess access) {
-    const auto temp = temporaryBeside(target);
+    const auto temp = durableTemporaryName(target, static_cast<unsigned long>(::getpid()));
     const mode_t mode = access == FileAccess::ownerOnly ? 0600 : 0644;
     // O_EXCL: the file is created here with its final permission, never inherited.
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
@@ -63,6 +54,43 @@ Result<void> writeFileDurably(const std::filesystem::path& target, std::string_v
         return written;
     }
     syncDirectory(target.parent_path());
+    return {};
+}
+
+Result<std::string> readWholeFile(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return failErrno(path, "open");
+    std::string out;
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            auto failed = failErrno(path, "read");
+            ::close(fd);
+            return failed;
+        }
+        if (n == 0) break;
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return out;
+}
+
+Result<void> createDirectories(const std::filesystem::path& dir) {
+    std::filesystem::path at;
+    for (const auto& part : dir) {
+        at /= part;
+        if (part.empty() || part == "." || part == at.root_path()) continue;
+        struct stat st{};
+        if (::stat(at.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+        if (::mkdir(at.c_str(), 0755) == 0) continue;
+        const int err = errno;
+        // Made by someone else meanwhile.
+        if (err == EEXIST && ::stat(at.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+        errno = err;
+        return failErrno(at, "mkdir");
+    }
     return {};
 }
 
@@ -128,15 +156,35 @@ Result<std::vector<DirEntry>> listDirectory(const std::filesystem::path& dir) {
         return failErrno(dir, "open");
     }
     std::vector<DirEntry> out;
+    // A listing that fails part way must not pass for a complete one.
+    auto failed = [&](const char* what) {
+        const int err = errno;
+        ::closedir(d);
+        errno = err;
+        return failErrno(dir, what);
+    };
+    errno = 0;
     while (const dirent* e = ::readdir(d)) {
         const std::string_view name = e->d_name;
-        if (name == "." || name == "..") continue;
-        struct stat st{};
-        if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        out.push_back(DirEntry{.name = std::filesystem::path(std::string(name)), .kind = kindOf(st.st_mode)});
+        if (name != "." && name != "..") {
+            struct stat st{};
+            if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+                out.push_back(DirEntry{.name = std::filesystem::path(std::string(name)), .kind = kindOf(st.st_mode)});
+            else if (errno != ENOENT)  // gone since it was listed: not an entry any more
+                return failed("stat");
+        }
+        errno = 0;
     }
+    if (errno != 0) return failed("read");
     ::closedir(d);
     return out;
+}
+
+Result<std::int64_t> fileSize(const std::filesystem::path& path) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) return failErrno(path, "stat");
+    if (!S_ISREG(st.st_mode)) return fail("stat " + path.string() + ": not a regular file");
+    return static_cast<std::int64_t>(st.st_size);
 }
 
 Result<EntryKind> entryKind(const std::filesystem::path& path) {

@@ -142,5 +142,6 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request, const BodySink
     if (rc == CURLE_OK || (rc == CURLE_WRITE_ERROR && ex.response.stopped)) return ex.response;
     std::string text = curl_easy_strerror(rc);
     if (!ex.uploadError.empty()) text = ex.uploadError;
-    return fail(request.method + " \"" + request.url + "\": " + text);
+    return std::unexpected(Error{.message = request.method + " \"" + request.url + "\": " + text,
+                                 .status = ex.response.status});
 }

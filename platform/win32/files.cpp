@@ -1,8 +1,7 @@
 #include "platform/files.h"
 
+#include "platform/win32/long_path.h"
 #include "platform/win32/wide.h"
-
-#include <atomic>
 
 namespace {
 std::unexpected<Error> failLast(const std::filesystem::path& path, const char* what) {
@@ -10,11 +9,24 @@ std::unexpected<Error> failLast(const std::filesystem::path& path, const char* w
                 windowsErrorText(GetLastError()));
 }
 
-std::filesystem::path temporaryBeside(const std::filesystem::path& target) {
-    static std::atomic<unsigned> counter{0};
-    auto p = target;
-    p += ".tmp" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter++);
-    return p;
+// Another program (a virus scanner, an indexer, a reader of the old file) may
+// hold the target open for a moment without sharing its deletion; a directory
+// or a read-only file in the way is no such moment.
+bool moveReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+    for (int attempt = 1;; ++attempt) {
+        if (MoveFileExW(longPath(from).c_str(), longPath(to).c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return true;
+        const DWORD error = GetLastError();
+        const DWORD attributes = GetFileAttributesW(longPath(to).c_str());
+        const bool inTheWay = attributes != INVALID_FILE_ATTRIBUTES &&
+                              (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY));
+        if (attempt == 5 || inTheWay || (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)) {
+            SetLastError(error);
+            return false;
+        }
+        Sleep(10u << (attempt - 1));
+    }
 }
 
 Result<void> writeAll(HANDLE h, const char* data, std::size_t size, const std::filesystem::path& path) {
@@ -77,18 +89,58 @@ Result<void> writeFileDurably(const std::filesystem::path& target, std::string_v
         if (!owner.init()) return failLast(target, "secure");
         sa = owner.attributes();
     }
-    const auto temp = temporaryBeside(target);
-    HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, sa, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+    const auto temp = durableTemporaryName(target, GetCurrentProcessId());
+    HANDLE h = CreateFileW(longPath(temp).c_str(), GENERIC_WRITE, 0, sa, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                            nullptr);
     if (h == INVALID_HANDLE_VALUE) return failLast(target, "open");
     auto written = writeAll(h, content.data(), content.size(), target);
     if (written && !FlushFileBuffers(h)) written = failLast(target, "flush");
     CloseHandle(h);
-    if (written && !MoveFileExW(temp.c_str(), target.c_str(),
-                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        written = failLast(target, "rename");
-    if (!written) DeleteFileW(temp.c_str());
+    if (written && !moveReplacing(temp, target)) written = failLast(target, "rename");
+    if (!written) DeleteFileW(longPath(temp).c_str());
     return written;
+}
+
+Result<std::string> readWholeFile(const std::filesystem::path& path) {
+    // Sharing deletion lets a writer rename a new version over the file while
+    // it is being read; the C runtime's open does not share it.
+    HANDLE h = CreateFileW(longPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return failLast(path, "open");
+    std::string out;
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(h, &size) && size.QuadPart > 0 && size.QuadPart < (1LL << 30))
+        out.reserve(static_cast<std::size_t>(size.QuadPart));
+    char buffer[64 * 1024];
+    for (;;) {
+        DWORD n = 0;
+        if (!ReadFile(h, buffer, sizeof buffer, &n, nullptr)) {
+            auto failed = failLast(path, "read");
+            CloseHandle(h);
+            return failed;
+        }
+        if (n == 0) break;
+        out.append(buffer, n);
+    }
+    CloseHandle(h);
+    return out;
+}
+
+Result<void> createDirectories(const std::filesystem::path& dir) {
+    const auto isDirectory = [&] {
+        const DWORD attributes = GetFileAttributesW(longPath(dir).c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    };
+    if (dir.empty() || isDirectory()) return {};
+    const auto parent = dir.parent_path();
+    if (!parent.empty() && parent != dir && dir.has_relative_path())
+        if (auto made = createDirectories(parent); !made) return made;
+    if (CreateDirectoryW(longPath(dir).c_str(), nullptr)) return {};
+    const DWORD error = GetLastError();
+    // Made by someone else meanwhile.
+    if (isDirectory()) return {};
+    SetLastError(error);
+    return failLast(dir, "mkdir");
 }
 
 struct OutputFile::Impl {
@@ -105,7 +157,7 @@ OutputFile& OutputFile::operator=(OutputFile&&) noexcept = default;
 OutputFile::~OutputFile() = default;
 
 Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+    HANDLE h = CreateFileW(longPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return failLast(path, "open");
     auto impl = std::make_unique<Impl>();
@@ -133,8 +185,7 @@ void OutputFile::close() {
 }
 
 Result<void> replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
-    if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return failLast(to, "rename");
+    if (!moveReplacing(from, to)) return failLast(to, "rename");
     return {};
 }
 
@@ -142,7 +193,7 @@ void makeExecutable(const std::filesystem::path&) {}
 
 Result<std::vector<DirEntry>> listDirectory(const std::filesystem::path& dir) {
     WIN32_FIND_DATAW data{};
-    const std::wstring pattern = (dir / L"*").native();
+    const std::wstring pattern = longPath(dir / L"*");
     HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
                                    nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (find == INVALID_HANDLE_VALUE) return failLast(dir, "open");
@@ -158,29 +209,58 @@ Result<std::vector<DirEntry>> listDirectory(const std::filesystem::path& dir) {
         }
         out.push_back(DirEntry{.name = std::filesystem::path(std::wstring(name)), .kind = kind});
     } while (FindNextFileW(find, &data));
+    // A listing that fails part way must not pass for a complete one.
+    const DWORD stop = GetLastError();
     FindClose(find);
+    if (stop != ERROR_NO_MORE_FILES) {
+        SetLastError(stop);
+        return failLast(dir, "read");
+    }
     return out;
 }
 
+Result<std::int64_t> fileSize(const std::filesystem::path& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(longPath(path).c_str(), GetFileExInfoStandard, &data))
+        return failLast(path, "stat");
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        // A link: the size is the target's, which only an open handle tells.
+        HANDLE h = CreateFileW(longPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return failLast(path, "stat");
+        BY_HANDLE_FILE_INFORMATION info{};
+        const bool got = GetFileInformationByHandle(h, &info);
+        CloseHandle(h);
+        if (!got) return failLast(path, "stat");
+        data.dwFileAttributes = info.dwFileAttributes;
+        data.nFileSizeHigh = info.nFileSizeHigh;
+        data.nFileSizeLow = info.nFileSizeLow;
+    }
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        return fail("stat " + narrow(path.native()) + ": not a regular file");
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+}
+
 Result<EntryKind> entryKind(const std::filesystem::path& path) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
+    const DWORD attributes = GetFileAttributesW(longPath(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return failLast(path, "stat");
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return EntryKind::link;
     return attributes & FILE_ATTRIBUTE_DIRECTORY ? EntryKind::directory : EntryKind::file;
 }
 
 Result<void> removeEntry(const std::filesystem::path& path, EntryKind kind) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
+    const std::wstring name = longPath(path);
+    const DWORD attributes = GetFileAttributesW(name.c_str());
     // A directory link goes with RemoveDirectory, which removes the link itself.
     const bool asDirectory = kind == EntryKind::directory ||
                              (attributes != INVALID_FILE_ATTRIBUTES &&
                               (attributes & FILE_ATTRIBUTE_DIRECTORY));
     auto remove = [&] {
-        return asDirectory ? RemoveDirectoryW(path.c_str()) : DeleteFileW(path.c_str());
+        return asDirectory ? RemoveDirectoryW(name.c_str()) : DeleteFileW(name.c_str());
     };
     if (remove()) return {};
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
-        SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+        SetFileAttributesW(name.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
         if (remove()) return {};
     }
     return failLast(path, "remove");

@@ -224,6 +224,11 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request, const BodySink
                              WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX))
         return failCode(GetLastError());
     response.status = static_cast<int>(status);
+    // From here on a failure is one of the body, after the answer's status.
+    const auto failBody = [&](Result<HttpResponse> failed) {
+        failed.error().status = response.status;
+        return failed;
+    };
 
     DWORD bytes = 0;
     WinHttpQueryHeaders(req.handle, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX,
@@ -254,16 +259,16 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request, const BodySink
 
     std::int64_t received = 0;
     for (;;) {
-        if (!deadline.arm(req.handle)) return timedOut();
+        if (!deadline.arm(req.handle)) return failBody(timedOut());
         // Asking what has arrived first keeps each read short, so a slow trickle
         // still meets the deadline check above.
         DWORD available = 0;
-        if (!WinHttpQueryDataAvailable(req.handle, &available)) return failCode(GetLastError());
+        if (!WinHttpQueryDataAvailable(req.handle, &available)) return failBody(failCode(GetLastError()));
         if (available == 0) break;
         DWORD n = 0;
         if (!WinHttpReadData(req.handle, buffer.data(),
                              static_cast<DWORD>(std::min<std::size_t>(available, kChunk)), &n))
-            return failCode(GetLastError());
+            return failBody(failCode(GetLastError()));
         if (n == 0) break;
         received += n;
         if (sink && !sink(response.status, std::string_view(buffer.data(), n))) {
@@ -273,6 +278,6 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request, const BodySink
             return response;
         }
     }
-    if (expected >= 0 && received < expected) return fail(prefix + "unexpected EOF");
+    if (expected >= 0 && received < expected) return failBody(fail(prefix + "unexpected EOF"));
     return response;
 }

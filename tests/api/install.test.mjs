@@ -50,7 +50,11 @@ describe('install and update', () => {
     assertInstalled(l.installDir, files);
     const local = fs.readFileSync(path.join(l.installDir, '.manifest.json'), 'utf8');
     assert.deepEqual(JSON.parse(local), release);
-    assert.ok(!/\s/.test(local.trimEnd()), 'compact');
+    // Compact, in the launcher's member order, with no line feed after it.
+    const { version, files: list, total } = release;
+    const compact = JSON.stringify({ version, files: list.map(({ path: p, size, sha256: h }) => ({ path: p, size, sha256: h })), total })
+      .replace(/[<>&]/g, (c) => `\\u00${c.charCodeAt(0).toString(16)}`);
+    assert.equal(local, compact);
 
     // Installed and current: nothing is needed and an update fetches no file.
     const before = (await server.log()).length;
@@ -78,6 +82,35 @@ describe('install and update', () => {
     assert.ok(fs.statSync(path.join(l.installDir, 'saves')).isDirectory(), 'emptied directory stays');
     const fetched = (await server.log()).slice(before).map((r) => r.path).filter((p) => p.startsWith('/game/blob/'));
     assert.deepEqual(fetched, [blobPath(m2, 'Game.exe')]);
+  });
+
+  test('a file takes the place of an emptied directory and of a read-only file', async () => {
+    // Version 2 drops data/*, which leaves the directory "data" empty.
+    await publish(server, '1', { 'Game.exe': 'MZ', 'data/a.pak': 'a', 'ro.txt': 'old' });
+    assert.equal((await update(l)).progress.state, 'done');
+    await publish(server, '2', { 'Game.exe': 'MZ', 'ro.txt': 'old' });
+    assert.equal((await update(l)).progress.state, 'done');
+    assert.ok(fs.statSync(path.join(l.installDir, 'data')).isDirectory());
+    fs.chmodSync(path.join(l.installDir, 'ro.txt'), 0o444);
+
+    const v3 = { 'Game.exe': 'MZ', data: 'now a file', 'ro.txt': 'new' };
+    await publish(server, '3', v3);
+    const after = await update(l);
+    assert.equal(after.progress.state, 'done', after.progress.error);
+    assertInstalled(l.installDir, v3);
+  });
+
+  test('a game file whose full path passes 260 characters installs, counts as current and uninstalls', async () => {
+    const deep = ['a', 'b', 'c'].map((c) => c.repeat(90)).join('/') + '/level.pak';
+    const files = { 'Game.exe': 'MZ', [deep]: bytes('deep', 3000) };
+    await publish(server, '1', files);
+    let state = await update(l);
+    assert.equal(state.progress.state, 'done', state.progress.error);
+    assertInstalled(l.installDir, files);
+    state = JSON.parse((await post(l, '/api/check')).text);
+    assert.equal(state.progress.needFiles, 0);
+    assert.equal((await post(l, '/api/uninstall')).status, 200);
+    assert.deepEqual(fs.readdirSync(l.installDir), []);
   });
 
   test('after .manifest.json is lost, an update repairs a file damaged in place', async () => {
@@ -163,6 +196,18 @@ describe('install and update', () => {
     assert.equal(state.progress.state, 'idle');
     assert.equal(state.progress.error, '');
     assert.equal(state.progress.checked, true);
+
+    // A 200 whose body breaks off is that answer's result: no second request.
+    for (const cut of [0, 10]) {
+      await server.fault({ path: '/game/manifest.json', cut, times: 1 });
+      const before = (await server.log()).length;
+      state = JSON.parse((await post(l, '/api/check')).text);
+      assert.equal(state.progress.state, 'error', `cut ${cut}`);
+      assert.ok(state.progress.error.startsWith(NO_SERVER) && state.progress.error.length > NO_SERVER.length,
+        `cut ${cut}: ${state.progress.error}`);
+      const asked = (await server.log()).slice(before).filter((r) => r.path === '/game/manifest.json');
+      assert.equal(asked.length, 1, `cut ${cut}`);
+    }
 
     // A download whose check fails ends in "error" with the check's text.
     await server.fault({ path: '/game/manifest.json', status: 404 });

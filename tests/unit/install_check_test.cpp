@@ -37,6 +37,11 @@ TEST(GetJSON, RetriesWithGrowingPauses) {
         {"no connection", {{.status = 0, .transportError = "connection refused"}}, false,
          "connection refused", 4, 10s},
         {"503 then 404", {{.status = 503}, {.status = 404}}, false, kNoRelease, 2, 1s},
+        // A body that breaks off belongs to its answer: a 200 is not asked for again.
+        {"200 cut off", {{.body = body.substr(0, 5), .transportError = "cut"}, {.body = body}}, false, "cut", 1, 0s},
+        {"200 cut before the body", {{.transportError = "timed out"}, {.body = body}}, false, "timed out", 1, 0s},
+        {"503 cut off", {{.status = 503, .body = "bu", .transportError = "cut"}}, false, "HTTP 503", 4, 10s},
+        {"404 cut off", {{.status = 404, .body = "no", .transportError = "cut"}}, false, kNoRelease, 1, 0s},
     };
     for (const auto& c : cases) {
         InstallRig rig;

@@ -77,6 +77,29 @@ TEST(FetchBlob, PutsAVerifiedFileInPlaceAndReportsPerBuffer) {
     EXPECT_TRUE(rig.dir.exists("empty.dat"));
 }
 
+// A release that dropped data/* left an empty "data" directory; a later one
+// ships a file of that name. A directory with content is not removed for it.
+TEST(FetchBlob, TakesThePlaceOfAnEmptyDirectory) {
+    struct Case {
+        const char* inside;  // a file in the directory, or none
+        bool placed;
+    };
+    for (const Case c : {Case{nullptr, true}, Case{"saves.dat", false}}) {
+        InstallRig rig;
+        std::filesystem::create_directories(rig.dir.path() / "data");
+        if (c.inside) rig.dir.write(std::string("data/") + c.inside, "mine");
+        const FileEntry entry = entryFor("data", "now a file");
+        rig.server.on(blobPath(entry), {{.body = "now a file"}});
+        const auto got = fetchBlob(rig.in, entry, rig.dir.path() / "data", noProgress);
+        EXPECT_EQ(got.has_value(), c.placed) << (c.inside ? c.inside : "empty");
+        if (c.placed) {
+            EXPECT_EQ(rig.dir.read("data"), "now a file");
+        } else {
+            EXPECT_EQ(rig.dir.read(std::string("data/") + c.inside), "mine");
+        }
+    }
+}
+
 TEST(Download, RetriesEachFileFiveTimesWithPauses) {
     struct Case {
         int failures;
@@ -103,11 +126,14 @@ TEST(Download, RetriesEachFileFiveTimesWithPauses) {
 }
 
 TEST(Download, ARefusedPathStopsTheRunWithEarlierFilesInPlace) {
-    for (const char* hostile : {"../x", "", "C:/x"}) {
+    using namespace std::string_literals;
+    for (const std::string& hostile : {"../x"s, ""s, "C:/x"s, "config.json\0x"s}) {
         InstallRig rig;
+        rig.dir.write("config.json", "token");
         std::vector<FileEntry> entries = {entryFor("a.txt", "a"), FileEntry{hostile, 1, sha256Hex("x")},
                                           entryFor("b.txt", "b")};
         rig.server.on(blobPath(entries[0]), {{.body = "a"}});
+        rig.server.on(blobPath(entries[1]), {{.body = "x"}});
         rig.server.on("/game/manifest.json", {{.body = encodeManifest(Manifest{.version = "1", .files = entries})}});
         rig.dir.write("extra.txt", "stays: no sweep after a failure");
         const auto got = download(rig.in);
@@ -117,6 +143,7 @@ TEST(Download, ARefusedPathStopsTheRunWithEarlierFilesInPlace) {
         EXPECT_FALSE(rig.dir.exists("b.txt"));
         EXPECT_TRUE(rig.dir.exists("extra.txt"));
         EXPECT_FALSE(rig.dir.exists(kLocalManifestName));
+        EXPECT_EQ(rig.dir.read("config.json"), "token");
     }
 }
 
@@ -172,6 +199,35 @@ TEST(Sweep, RemovesLinksAsLinksAndKeepsWhatTheyPointTo) {
     EXPECT_TRUE(std::filesystem::is_directory(rig.dir.path()));
     EXPECT_TRUE(std::filesystem::is_empty(rig.dir.path()));
     EXPECT_EQ(outside.read("precious/file.txt"), "mine");
+}
+
+// A play writes config.json through a temporary name beside it; a sweep at that
+// moment must leave it, or the game starts with the previous token.
+TEST(Sweep, KeepsWritesInProgressOfKeptNames) {
+    struct Case {
+        std::string name;
+        bool kept;
+    };
+    const Case cases[] = {
+        {durableTemporaryName("config.json", 4242).string(), true},
+        {"config.json.tmp17-0", true},
+        {".manifest.json.tmp1-22", true},
+        {"Game.exe.tmp99-3", true},  // named by the release
+        {"config.json", true},
+        {"config.json.tmp", false},
+        {"config.json.tmp17-", false},
+        {"config.json.tmp-3", false},
+        {"config.json.tmpx-0", false},
+        {"config.json.tmp17-0.part", false},
+        {"config.json.tmp17-0.tmp1-1", false},
+        {"saves/config.json.tmp1-2", false},  // config.json is kept only at the top
+        {"other.txt.tmp1-2", false},
+        {".tmp1-2", false},
+    };
+    InstallRig rig;
+    for (const auto& c : cases) rig.dir.write(c.name, "x");
+    sweep(rig.dir.path(), Manifest{.files = std::vector<FileEntry>{entryFor("Game.exe", "MZ")}});
+    for (const auto& c : cases) EXPECT_EQ(rig.dir.exists(c.name), c.kept) << c.name;
 }
 
 TEST(Progress, SpeedIsTheAverageOfTheRunAfterAFifthOfASecond) {

@@ -14,7 +14,7 @@
 struct FakeAnswer {
     int status = 200;
     std::string body;
-    std::string transportError;  // set: the exchange fails after sending the body
+    std::string transportError;  // set: the exchange fails after sending the body (status 0: no answer at all)
     std::size_t chunk = 64 * 1024;
     Clock::Duration perChunk{0};  // time that passes while each chunk arrives
 };
@@ -46,7 +46,8 @@ public:
                     return res;
                 }
             }
-            if (!a.transportError.empty()) return fail(a.transportError);
+            // As the real clients do, a failure after the status keeps it.
+            if (!a.transportError.empty()) return std::unexpected(Error{.message = a.transportError, .status = a.status});
             return res;
         };
     }

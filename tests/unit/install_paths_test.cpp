@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 TEST(GamePath, RefusesPathsThatLeaveTheInstallDirectory) {
-    const char* hostile[] = {
+    using namespace std::string_view_literals;
+    const std::string_view hostile[] = {
         "",           "../x",        "a/../../b", "C:\\x",    "C:/x",      "\\\\server\\share\\x",
         "/x",         "a\\..\\..\\b", "..",        "x/..",     "//x",       "c:\\Windows\\x",
         "/",          ".",           "./",        "a/./..\\b", "NUL",       "data/con.txt",
         "COM1",       "lpt9.dat",
+        // The system ends a name at a NUL: this one would overwrite config.json.
+        "config.json\0x"sv, "data/\0"sv, "\0"sv, "a\tb", "data/x\n.pak", "\x1f", "saves\\\rold",
     };
-    for (const char* p : hostile) EXPECT_FALSE(gamePath(p).has_value()) << p;
+    for (const auto p : hostile) EXPECT_FALSE(gamePath(p).has_value()) << p;
 }
 
 TEST(GamePath, JoinsPartsWithTheSystemSeparator) {
@@ -27,6 +30,7 @@ TEST(GamePath, JoinsPartsWithTheSystemSeparator) {
         {"console.log", "console.log"},
         {"comet", "comet"},
         {"name.with.dots", "name.with.dots"},
+        {"with space.txt", "with space.txt"},
     };
     for (const auto& c : cases) {
         const auto got = gamePath(c.manifest);

@@ -4,7 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <future>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -17,6 +25,7 @@ protected:
         base = "http://127.0.0.1:" + std::to_string(server->port());
         server->serve([this](const Request& req, Response& res) {
             if (req.path == "/block") release.get_future().wait();
+            if (req.path == "/throw") throw std::runtime_error("handler bug");
             if (req.path == "/echo") res.body = req.readBody(5);
             else res.body = "ok " + req.method;
         });
@@ -59,6 +68,51 @@ TEST_F(ServerTest, HeadAnswersCarryNoBody) {
     EXPECT_EQ(r->status, 200);
     EXPECT_EQ(body, "");
     EXPECT_EQ(r->header("Content-Length"), "7");  // "ok HEAD"
+}
+
+TEST_F(ServerTest, AHandlerThatThrowsGets500AndServingGoesOn) {
+    std::string body;
+    auto r = client.fetch({.method = "POST", .url = base + "/throw", .body = "unread",
+                           .timeout = std::chrono::seconds(10)},
+                          body, 1 << 20);
+    ASSERT_TRUE(r) << r.error().message;
+    EXPECT_EQ(r->status, 500);
+    EXPECT_EQ(r->header("Content-Type"), "text/plain; charset=utf-8");
+    EXPECT_TRUE(body.ends_with("\n")) << body;
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(get("/").value_or("failed"), "ok GET");
+}
+
+// Out of descriptors, accepting fails for a while; serving must not end for good.
+TEST_F(ServerTest, ServingGoesOnAfterTheProcessRanOutOfDescriptors) {
+    const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(client, 0);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+    rlimit low = old;
+    low.rlim_cur = static_cast<rlim_t>(client) + 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<int> fillers;
+    for (int fd; (fd = ::dup(client)) >= 0;) fillers.push_back(fd);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(server->port());
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int connected = ::connect(client, reinterpret_cast<const sockaddr*>(&at), sizeof at);
+    // Gives the server time to meet the full table, which nothing shows from here.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (int fd : fillers) ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &old);
+    ASSERT_EQ(connected, 0);
+
+    const std::string request = "GET / HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n";
+    ASSERT_EQ(::send(client, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    pollfd ready{client, POLLIN, 0};
+    ASSERT_EQ(::poll(&ready, 1, 20000), 1) << "the connection was never served";
+    char answer[64];
+    const ssize_t n = ::recv(client, answer, sizeof answer, 0);
+    ::close(client);
+    ASSERT_GT(n, 0);
+    EXPECT_TRUE(std::string_view(answer, static_cast<std::size_t>(n)).starts_with("HTTP/1.1 200")) << std::string(answer, n);
 }
 
 TEST_F(ServerTest, CloseAllEndsTheListenerAndOpenConnections) {

@@ -1,0 +1,45 @@
+#include "platform/files.h"
+
+#include "install_fakes.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+std::filesystem::perms permsOf(const std::filesystem::path& p) {
+    return std::filesystem::status(p).permissions() & std::filesystem::perms::all;
+}
+}  // namespace
+
+TEST(ReadWholeFile, ReadsEveryByteAndReportsAMissingFile) {
+    ScratchDir dir;
+    std::string content(200 * 1024, 'a');
+    content[5] = '\0';
+    content.back() = 'z';
+    dir.write("big.bin", content);
+    dir.write("empty", "");
+    EXPECT_EQ(readWholeFile(dir.path() / "big.bin").value_or("failed"), content);
+    EXPECT_EQ(readWholeFile(dir.path() / "empty").value_or("failed"), "");
+    const auto missing = readWholeFile(dir.path() / "missing");
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_NE(missing.error().message.find("missing"), std::string::npos) << missing.error().message;
+}
+
+TEST(CreateDirectories, MakesEachMissingPartWith0755WhateverTheMask) {
+    ScratchDir dir;
+    // A mask that lets group members write, as some systems set it.
+    const mode_t mask = ::umask(0002);
+    const auto made = createDirectories(dir.path() / "a/b/c/");
+    ::umask(mask);
+    ASSERT_TRUE(made.has_value()) << made.error().message;
+    using std::filesystem::perms;
+    const perms expected = perms::owner_all | perms::group_read | perms::group_exec | perms::others_read |
+                           perms::others_exec;
+    for (const char* p : {"a", "a/b", "a/b/c"}) EXPECT_EQ(permsOf(dir.path() / p), expected) << p;
+
+    EXPECT_TRUE(createDirectories(dir.path() / "a/b").has_value()) << "an existing directory is success";
+    dir.write("file", "x");
+    EXPECT_FALSE(createDirectories(dir.path() / "file/below").has_value());
+    EXPECT_FALSE(createDirectories(dir.path() / "file").has_value());
+}
