@@ -16,6 +16,8 @@ struct ZipEntry {
     std::uint64_t compressedSize = 0;
     std::uint64_t size = 0;
     std::uint64_t localHeaderOffset = 0;
+    // Listed like any other entry, but its content cannot be read.
+    bool encrypted = false;
 };
 
 class ZipArchive {

@@ -7,6 +7,7 @@
 #include "publish/release.h"
 #include "publish/requests.h"
 
+#include <exception>
 #include <system_error>
 #include <thread>
 
@@ -69,9 +70,19 @@ bool isFile(const fs::path& p) {
     return !ec && fs::exists(s) && !fs::is_directory(s);
 }
 
+Result<void> publishCaught(const PublishJob& job, InstallState& install) {
+    // Nothing may escape the detached task: it would end the launcher mid-publish
+    // and leave the state "publishing".
+    try {
+        HttpClient client;
+        return publish(job, client, install);
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
+}
+
 void runPublishTask(App& app, PublishJob job) {
-    HttpClient client;
-    const auto result = publish(job, client, app.install);
+    const auto result = publishCaught(job, app.install);
     app.install.update([&](Progress& p, auto&) {
         if (result) {
             p.state = state::done;

@@ -1,53 +1,120 @@
 #include "publish/release.h"
 
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/sha256.h"
 #include "publish/files.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <mutex>
+#include <optional>
 #include <system_error>
 
 namespace fs = std::filesystem;
 
 namespace {
-std::unexpected<Error> walkError(std::string_view op, const fs::path& p, const std::error_code& ec) {
-    return fail(std::string(op) + " " + pathToUtf8(p) + ": " + ec.message());
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool validUtf8(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        std::size_t n = 0;
+        unsigned min = 0, max = 0xBF;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            n = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            n = 2;
+            if (c == 0xE0) min = 0xA0;
+            if (c == 0xED) max = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            n = 3;
+            if (c == 0xF0) min = 0x90;
+            if (c == 0xF4) max = 0x8F;
+        } else {
+            return false;
+        }
+        if (s.size() - i <= n) return false;
+        for (std::size_t k = 1; k <= n; ++k) {
+            const auto d = static_cast<unsigned char>(s[i + k]);
+            const unsigned lo = k == 1 && min ? min : 0x80;
+            const unsigned hi = k == 1 ? max : 0xBF;
+            if (d < lo || d > hi) return false;
+        }
+        i += n + 1;
+    }
+    return true;
 }
 
-Result<std::vector<fs::directory_entry>> listSorted(const fs::path& dir) {
-    std::vector<fs::directory_entry> items;
-    std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-        items.push_back(*it);
-    if (ec) return walkError("open", dir, ec);
-    std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
-        return pathToUtf8(a.path().filename()) < pathToUtf8(b.path().filename());
-    });
+// A name as manifest text. A name that is not Unicode (an unpaired surrogate on
+// Windows, stray bytes elsewhere) has none: the manifest could only hold a
+// different name, and conversion on Windows throws.
+std::optional<std::string> nameText(const fs::path& name) {
+    try {
+        std::string text = pathToUtf8(name);
+        if (validUtf8(text)) return text;
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}
+
+struct Item {
+    std::string name;
+    fs::path path;
+    EntryKind kind;
+};
+
+Result<std::vector<Item>> listSorted(const fs::path& dir) {
+    auto listed = listDirectory(dir);
+    if (!listed) return std::unexpected(listed.error());
+    std::vector<Item> items;
+    items.reserve(listed->size());
+    for (auto& entry : *listed) {
+        auto name = nameText(entry.name);
+        if (!name) return fail("open " + pathToUtf8(dir) + ": holds a name that is not valid Unicode");
+        items.push_back({.name = std::move(*name), .path = dir / entry.name, .kind = entry.kind});
+    }
+    std::sort(items.begin(), items.end(),
+              [](const Item& a, const Item& b) { return a.name < b.name; });
     return items;
+}
+
+bool leadsToFolder(const fs::path& link) {
+    std::error_code ec;
+    return fs::is_directory(link, ec);
 }
 
 Result<void> walk(const fs::path& dir, const std::string& prefix, std::vector<FileEntry>& out) {
     auto items = listSorted(dir);
     if (!items) return std::unexpected(items.error());
     for (const auto& item : *items) {
-        const std::string name = pathToUtf8(item.path().filename());
-        const std::string rel = prefix.empty() ? name : prefix + "/" + name;
-        std::error_code ec;
-        // Links are not followed into folders: a link to a parent would never end.
-        const auto status = item.symlink_status(ec);
-        if (ec) return walkError("lstat", item.path(), ec);
-        if (fs::is_directory(status)) {
-            if (auto r = walk(item.path(), rel, out); !r) return r;
+        const std::string rel = prefix.empty() ? item.name : prefix + "/" + item.name;
+        if (item.kind == EntryKind::directory) {
+            if (auto r = walk(item.path, rel, out); !r) return r;
             continue;
         }
         if (skippedFromRelease(rel)) continue;
-        auto hashed = hashFile(item.path());
+        // A link is never entered, on either system: one to a parent folder would
+        // never end. A link to a file counts as that file.
+        if (item.kind == EntryKind::link && leadsToFolder(item.path))
+            return fail("open " + pathToUtf8(item.path) + ": a link to a folder is not followed");
+        auto hashed = hashFile(item.path);
         if (!hashed) return std::unexpected(hashed.error());
         out.push_back({.path = rel, .size = hashed->size, .sha256 = hashed->sha256});
     }
     return {};
+}
+
+// The chosen folder itself may be a link; only what lies inside is never followed.
+fs::path walkRoot(const fs::path& folder) {
+    const auto kind = entryKind(folder);
+    if (!kind || *kind != EntryKind::link) return folder;
+    std::error_code ec;
+    auto resolved = fs::canonical(folder, ec);
+    return ec ? folder : resolved;
 }
 }  // namespace
 
@@ -59,7 +126,7 @@ bool skippedFromRelease(std::string_view rel) {
 
 Result<std::vector<FileEntry>> collectRelease(const fs::path& folder) {
     std::vector<FileEntry> entries;
-    if (auto r = walk(folder, "", entries); !r) return std::unexpected(r.error());
+    if (auto r = walk(walkRoot(folder), "", entries); !r) return std::unexpected(r.error());
     sortByPath(entries);
     return entries;
 }

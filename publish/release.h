@@ -15,7 +15,10 @@ bool skippedFromRelease(std::string_view relativePath);
 
 // Walks the folder (each folder's contents in name order), hashes every file
 // that is not skipped as a stream, and returns the entries sorted by the bytes
-// of their paths. The first error of the walk or of a read ends it.
+// of their paths. The first error of the walk or of a read ends it. Links
+// (symbolic links, junctions) inside the folder are never entered: one to a file
+// is hashed as that file, one to a folder is an error, as is a name that is not
+// valid Unicode.
 Result<std::vector<FileEntry>> collectRelease(const std::filesystem::path& folder);
 
 // Sorts entries by path in ascending byte order.

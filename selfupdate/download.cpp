@@ -74,14 +74,13 @@ Result<std::filesystem::path> downloadLauncher(const std::string& serverUrl,
                                                const LauncherRelease& release,
                                                const std::filesystem::path& exe) {
     HttpClient client;
-    std::string package;
     // The version goes out exactly as the release names it.
-    const auto res = client.fetch(
+    const auto package = fetchOk(
+        client,
         {.url = serverUrl + "/download?v=" + release.version, .timeout = std::chrono::seconds(600)},
-        package, kPackageLimit);
-    if (!res) return std::unexpected(res.error());
-    if (res->status != 200) return fail("HTTP " + std::to_string(res->status));
-    const auto content = verifiedExecutable(package, release);
+        kPackageLimit);
+    if (!package) return std::unexpected(package.error());
+    const auto content = verifiedExecutable(*package, release);
     if (!content) return std::unexpected(content.error());
     const auto target = besideExecutable(exe, ".new");
     if (auto written = writeExecutable(target, *content); !written)

@@ -14,6 +14,24 @@ constexpr std::size_t kBodyLimit = 65536;
 constexpr std::size_t kDigestLength = 64;
 }  // namespace
 
+Result<std::string> fetchOk(HttpClient& client, const HttpRequest& request, std::size_t limit) {
+    std::string body;
+    const auto res = client.send(request, [&](int status, std::string_view chunk) {
+        if (status != 200) return false;
+        const std::size_t room = limit - body.size();
+        body.append(chunk.substr(0, room));
+        return chunk.size() <= room;
+    });
+    if (!res) {
+        // A body that broke off after a status other than 200 is still that status.
+        const int status = res.error().status;
+        if (status != 0 && status != 200) return fail("HTTP " + std::to_string(status));
+        return std::unexpected(res.error());
+    }
+    if (res->status != 200) return fail("HTTP " + std::to_string(res->status));
+    return body;
+}
+
 Result<LauncherRelease> decodeLauncherRelease(std::string_view body) {
     const auto object = decodeJSON(body);
     if (!object) return std::unexpected(object.error());
@@ -40,14 +58,13 @@ Result<LauncherRelease> fetchLauncherRelease(const std::string& serverUrl) {
     const auto unixSeconds = std::chrono::duration_cast<std::chrono::seconds>(
         std::chrono::system_clock::now().time_since_epoch());
     HttpClient client;
-    std::string body;
-    const auto res = client.fetch(
+    const auto body = fetchOk(
+        client,
         {.url = serverUrl + "/launcher/version.json?t=" + std::to_string(unixSeconds.count()),
          .timeout = std::chrono::seconds(15)},
-        body, kBodyLimit);
-    if (!res) return std::unexpected(res.error());
-    if (res->status != 200) return fail("HTTP " + std::to_string(res->status));
-    return decodeLauncherRelease(body);
+        kBodyLimit);
+    if (!body) return std::unexpected(body.error());
+    return decodeLauncherRelease(*body);
 }
 
 void storeLauncherRelease(App& app, LauncherRelease release) {

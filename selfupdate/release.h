@@ -1,7 +1,9 @@
 #pragma once
 // The launcher release the game server offers, and how it is fetched.
 #include "platform/error.h"
+#include "platform/http_client.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -13,6 +15,11 @@ struct LauncherRelease {
     std::string exeSha256;
     std::string notes;
 };
+
+// The body of a 200 answer, at most `limit` bytes (a longer one is cut there).
+// Any other status is the error "HTTP <status>": its body is not read past the
+// first piece, so an error page that stalls or breaks off is still that status.
+Result<std::string> fetchOk(HttpClient& client, const HttpRequest& request, std::size_t limit);
 
 // Reads one release record: text members matched without regard to case; a
 // member of another type, an empty version or a digest that is not 64

@@ -2,6 +2,7 @@
 
 #include "host/app.h"
 #include "host/server.h"
+#include "platform/files.h"
 #include "selfupdate/download.h"
 
 #include <cstdio>
@@ -9,23 +10,20 @@
 #include <system_error>
 #include <thread>
 
+// Renames go through replaceFile: it reports the system's own reason, and it
+// never copies, since a copy must not stand in for moving the running image.
 Result<void> swapExecutable(const std::filesystem::path& exe) {
     const auto fresh = besideExecutable(exe, ".new");
     const auto old = besideExecutable(exe, ".old");
-    std::error_code ec;
-    std::filesystem::remove(old, ec);
-    ec.clear();
-    std::filesystem::rename(exe, old, ec);
-    if (ec) {
-        std::error_code ignored;
+    std::error_code ignored;
+    std::filesystem::remove(old, ignored);
+    if (auto moved = replaceFile(exe, old); !moved) {
         std::filesystem::remove(fresh, ignored);
-        return fail("לא הצלחתי להחליף את הקובץ (נסה להפעיל מתיקייה אחרת): " + ec.message());
+        return failWith("לא הצלחתי להחליף את הקובץ (נסה להפעיל מתיקייה אחרת)", moved.error());
     }
-    std::filesystem::rename(fresh, exe, ec);
-    if (ec) {
-        std::error_code ignored;
-        std::filesystem::rename(old, exe, ignored);
-        return fail("לא הצלחתי להחליף את הקובץ: " + ec.message());
+    if (auto moved = replaceFile(fresh, exe); !moved) {
+        (void)replaceFile(old, exe);
+        return failWith("לא הצלחתי להחליף את הקובץ", moved.error());
     }
     return {};
 }
@@ -39,9 +37,9 @@ void handOverTo(const std::filesystem::path& exe, Clock& clock, const HandOver& 
         started->detach();
         return;
     }
-    std::error_code ignored;
-    std::filesystem::rename(exe, besideExecutable(exe, ".failed"), ignored);
-    std::filesystem::rename(besideExecutable(exe, ".old"), exe, ignored);
+    // Each step is tried whatever the one before it did.
+    (void)replaceFile(exe, besideExecutable(exe, ".failed"));
+    (void)replaceFile(besideExecutable(exe, ".old"), exe);
     if (auto again = how.start({.program = exe})) again->detach();
 }
 

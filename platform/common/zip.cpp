@@ -18,9 +18,15 @@ constexpr std::size_t kLocalSize = 30;
 constexpr std::uint16_t kZip64ExtraId = 0x0001;
 constexpr std::uint16_t kStored = 0;
 constexpr std::uint16_t kDeflated = 8;
+constexpr std::uint16_t kEncryptedFlag = 0x0001;
 
 std::unexpected<Error> badArchive() {
     return fail("zip: not a valid zip file");
+}
+
+// Only the entry being read is refused; the others may be anything.
+std::unexpected<Error> encryptedEntry() {
+    return fail("zip: encrypted entries are not supported");
 }
 
 // Little-endian fields at an offset the caller has checked.
@@ -102,7 +108,6 @@ Result<ZipEntry> readCentral(std::string_view b, std::size_t& at, std::size_t en
     const std::size_t commentLen = le16(b, at + 32);
     const std::size_t total = kCentralSize + nameLen + extraLen + commentLen;
     if (at + total > end) return badArchive();
-    if (le16(b, at + 8) & 0x0001) return fail("zip: encrypted entries are not supported");
     ZipEntry e{
         .name = std::string(b.substr(at + kCentralSize, nameLen)),
         .method = le16(b, at + 10),
@@ -110,6 +115,7 @@ Result<ZipEntry> readCentral(std::string_view b, std::size_t& at, std::size_t en
         .compressedSize = le32(b, at + 20),
         .size = le32(b, at + 24),
         .localHeaderOffset = le32(b, at + 42),
+        .encrypted = (le16(b, at + 8) & kEncryptedFlag) != 0,
     };
     applyZip64(b.substr(at + kCentralSize + nameLen, extraLen), e);
     at += total;
@@ -182,6 +188,8 @@ Result<std::string_view> ZipArchive::compressedData(const ZipEntry& e) const {
     if (!fits(b, e.localHeaderOffset, kLocalSize) ||
         le32(b, e.localHeaderOffset) != kLocalSignature)
         return badArchive();
+    // The local header may say so even where the directory does not.
+    if (le16(b, e.localHeaderOffset + 6) & kEncryptedFlag) return encryptedEntry();
     const std::uint64_t start = e.localHeaderOffset + kLocalSize +
                                 le16(b, e.localHeaderOffset + 26) +
                                 le16(b, e.localHeaderOffset + 28);
@@ -190,6 +198,7 @@ Result<std::string_view> ZipArchive::compressedData(const ZipEntry& e) const {
 }
 
 Result<std::string> ZipArchive::read(const ZipEntry& e, std::size_t limit) const {
+    if (e.encrypted) return encryptedEntry();
     if (e.method != kStored && e.method != kDeflated)
         return fail("zip: unsupported compression method " + std::to_string(e.method));
     const auto data = compressedData(e);

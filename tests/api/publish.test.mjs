@@ -135,6 +135,30 @@ describe('release publishing', () => {
     assert.equal(final.done, final.total);
   });
 
+  // Wine shows the Windows build a Unix link as a plain folder and a Unix name
+  // that is not UTF-8 as a valid one, so neither case exists there.
+  test('a folder the walk cannot take ends the publish in an error and sends nothing',
+    { skip: WINE && 'no Windows links or invalid names under Wine' }, async () => {
+      const cases = [
+        // Never entered: this one would lead round for ever.
+        ['link to a folder', (dir) => fs.symlinkSync(dir, path.join(dir, 'web', 'loop'), 'dir'), 'loop'],
+        // No manifest can hold it as it is.
+        ['name that is not Unicode', (dir) => fs.writeFileSync(
+          Buffer.concat([Buffer.from(path.join(dir, 'data', 'x')), Buffer.from([0xff])]), 'x'), 'data'],
+      ];
+      for (const [name, arrange, named] of cases) {
+        await dev.reset();
+        const dir = writeTree(path.join(tmp, name), RELEASE);
+        arrange(dir);
+        const { final } = await publishFolder(l, dir);
+        assert.equal(final.state, 'error', name);
+        assert.ok(final.error.includes(named), `${name}: ${final.error}`);
+        assert.equal(final.total, 0, name);
+        const sent = (await devLog(dev)).filter((r) => r.path.startsWith('/api/admin/'));
+        assert.deepEqual(sent, [], name);
+      }
+    });
+
   test('a folder without the two release files is refused', async () => {
     const bad = writeTree(path.join(tmp, 'no-game'), { 'web/index.html': 'i' });
     const res = await post(l, '/api/publish', JSON.stringify({ dir: hostPath(bad), token: ADMIN }));

@@ -141,10 +141,19 @@ describe('launcher self-update', () => {
         launcher.packages.set('3.6.0', good);
         launcher.release = { version: '3.6.0', ...digests, exeSha256: sha256('other') };
       }, 'הורדת העדכון נכשלה: החתימה של ZAVU.exe לא תואמת'],
+      // The status decides before the body: an error page that breaks off is still that status.
+      ['package error page cut off', async () => {
+        launcher.packages.set('3.6.0', good);
+        launcher.release = { version: '3.6.0', ...digests };
+        await server.fault({ path: '/download', status: 503, body: 'busy, try later\n', cut: 1, times: 1 });
+      }, 'הורדת העדכון נכשלה: HTTP 503'],
+      ['release error page cut off', async () => {
+        await server.fault({ path: '/launcher/version.json', status: 502, body: 'bad gateway\n', cut: 1, times: 1 });
+      }, 'לא הצלחתי לבדוק עדכון: HTTP 502'],
     ];
     try {
       for (const [name, arrange, message] of cases) {
-        arrange();
+        await arrange();
         const res = await call('/api/self-update');
         assertError(res, 500, message);
         assert.ok(fs.readFileSync(l.exe).equals(original), `${name}: the executable is unchanged`);

@@ -110,13 +110,69 @@ TEST(ReleaseTree, AMissingFolderIsAnError) {
     EXPECT_NE(entries.error().message.find("gone"), std::string::npos);
 }
 
-TEST(ReleaseTree, ALinkToAFolderIsNotFollowed) {
+struct LinkCase {
+    const char* name;
+    const char* link;    // made in the folder sub
+    const char* target;  // relative to the release folder; "" is the folder itself
+    // Set: the walk fails naming the link. Unset: the walk lists these entries.
+    bool fails;
+    std::vector<std::string> expected;
+};
+
+class ReleaseLinkTest : public testing::TestWithParam<LinkCase> {};
+
+// Links are read as files and never entered, so the walk is the same on every system.
+TEST_P(ReleaseLinkTest, ALinkToAFolderIsNotFollowed) {
+    const LinkCase& c = GetParam();
     TempDir dir;
+    dir.put("Game.exe", "g");
     dir.put("sub/f", "1");
+    const fs::path target = dir.path() / c.target;
+    const fs::path link = dir.path() / "sub" / c.link;
     std::error_code ec;
-    fs::create_directory_symlink(dir.path(), dir.path() / "sub" / "loop", ec);
-    if (ec) GTEST_SKIP() << "no symbolic links here";
-    EXPECT_FALSE(collectRelease(dir.path()));
+    if (fs::is_directory(target)) {
+        fs::create_directory_symlink(target, link, ec);
+    } else {
+        fs::create_symlink(target, link, ec);
+    }
+    if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
+    auto entries = collectRelease(dir.path());
+    if (c.fails) {
+        ASSERT_FALSE(entries);
+        EXPECT_NE(entries.error().message.find(c.link), std::string::npos) << entries.error().message;
+        return;
+    }
+    ASSERT_TRUE(entries) << entries.error().message;
+    EXPECT_EQ(pathsOf(*entries), c.expected);
+    for (const auto& e : *entries) {
+        if (e.path == std::string("sub/") + c.link) {
+            EXPECT_EQ(e.size, 1) << "hashed as its target";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, ReleaseLinkTest,
+    testing::Values(LinkCase{"ToTheReleaseFolder", "loop", "", true, {}},
+                    LinkCase{"ToAParentOfIt", "up", "..", true, {}},
+                    LinkCase{"Dangling", "gone", "missing", true, {}},
+                    LinkCase{"ToAFile", "copy", "Game.exe", false, {"Game.exe", "sub/copy", "sub/f"}},
+                    // Hidden names are skipped before anything is read.
+                    LinkCase{"HiddenToAFolder", ".loop", "", false, {"Game.exe", "sub/f"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReleaseTree, ANameThatIsNotUnicodeIsAnError) {
+    TempDir dir;
+    dir.put("Game.exe", "g");
+    // A stray byte on POSIX, an unpaired surrogate on Windows.
+    using Char = fs::path::value_type;
+    const fs::path::string_type bad{Char('x'), static_cast<Char>(sizeof(Char) == 1 ? 0xFF : 0xD800)};
+    dir.put("sub/ok", "1");
+    std::ofstream(dir.path() / "sub" / fs::path(bad), std::ios::binary) << "2";
+    if (!fs::exists(dir.path() / "sub" / fs::path(bad))) GTEST_SKIP() << "cannot make such a name here";
+    auto entries = collectRelease(dir.path());
+    ASSERT_FALSE(entries);
+    EXPECT_NE(entries.error().message.find("sub"), std::string::npos) << entries.error().message;
 }
 
 std::tm at(int year, int month, int day, int hour, int minute) {

@@ -17,6 +17,8 @@ struct ZipSpec {
     // Deflated data written as it is, claiming this uncompressed size (for bombs).
     std::string rawDeflate;
     std::uint32_t claimedSize = 0;
+    // Marked as encrypted in both headers; the data stays plain.
+    bool encrypted = false;
 };
 
 inline std::string deflateRaw(const std::string& data) {
@@ -68,7 +70,7 @@ inline std::string buildZip(const std::vector<ZipSpec>& specs) {
             static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(s.content.data()),
                                              static_cast<uInt>(s.content.size())));
         if (s.wrongCrc) crc ^= 0x1;
-        const std::uint16_t flags = s.descriptor ? 0x0008 : 0;
+        const std::uint16_t flags = (s.descriptor ? 0x0008 : 0) | (s.encrypted ? 0x0001 : 0);
         const std::uint16_t method = s.deflate || raw ? 8 : 0;
         const std::size_t offset = out.size();
         put(out, 0x04034b50, 4);

@@ -113,6 +113,27 @@ TEST(ZipReaderTest, UnsupportedMethodIsAnError) {
     EXPECT_FALSE(zip->read(zip->entries()[0], kNoLimit));
 }
 
+TEST(ZipReaderTest, AnEncryptedEntryIsListedButOnlyItsOwnReadFails) {
+    const std::string bytes = buildZip({{.name = "secret.bin", .content = "s", .encrypted = true},
+                                        {.name = "ZAVU.exe", .content = "plain"}});
+    const auto zip = ZipArchive::open(bytes);
+    ASSERT_TRUE(zip) << zip.error().message;
+    ASSERT_EQ(zip->entries().size(), 2u);
+    EXPECT_TRUE(zip->entries()[0].encrypted);
+    const auto secret = zip->read(zip->entries()[0], kNoLimit);
+    ASSERT_FALSE(secret);
+    EXPECT_EQ(secret.error().message, "zip: encrypted entries are not supported");
+    EXPECT_EQ(readAll(*zip, 1), "plain");
+
+    // Marked in the local header alone, it is refused all the same.
+    std::string localOnly = buildZip({{.name = "ZAVU.exe", .content = "plain", .deflate = false}});
+    localOnly[6] |= 0x01;
+    const auto marked = ZipArchive::open(localOnly);
+    ASSERT_TRUE(marked);
+    EXPECT_FALSE(marked->entries()[0].encrypted);
+    EXPECT_FALSE(marked->read(marked->entries()[0], kNoLimit));
+}
+
 TEST(ZipReaderTest, BombInflatesNoFurtherThanTheLimit) {
     // Four gigabytes of zeros in some four megabytes.
     const std::string bytes =
