@@ -74,7 +74,8 @@ test("install from the main button with the progress bar, then sign in from it a
   assert.equal(await page.locator("#loginTop").isDisabled(), true);
   const browserPage = await follow();
   await until(() => shown(page, "userBox"), "the signed-in header", 30_000);
-  assert.equal(await text(page, "toast"), "התחברת!");
+  // the toast follows the whole refresh, a moment after the header shows
+  await until(async () => (await text(page, "toast")) === "התחברת!", "the signed-in toast");
   assert.equal(await page.evaluate(() => localStorage.getItem("keld_token")), "dev-player-noa");
   await browserPage.close();
   assert.equal(await label(page), "שחק");
