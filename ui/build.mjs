@@ -22,19 +22,6 @@ const opt = (name) => {
 const out = path.resolve(opt("--out") ?? path.join(repo, "build", "ui-dist"));
 const inputs = new Set();
 
-// Modules of the cosmetics subsystem that may not exist yet build as empty
-// modules, so the page works (without previews) until they land.
-const optionalModules = {
-  name: "optional-modules",
-  setup(build) {
-    build.onResolve({ filter: /^\.\/cosmetics\// }, (a) => {
-      const file = path.resolve(a.resolveDir, a.path);
-      return fs.existsSync(file) ? { path: file } : { path: file, namespace: "missing" };
-    });
-    build.onLoad({ filter: /.*/, namespace: "missing" }, () => ({ contents: "export {};", loader: "js" }));
-  },
-};
-
 async function bundle() {
   const result = await esbuild.build({
     entryPoints: [path.join(ui, "src", "main.js")],
@@ -46,11 +33,8 @@ async function bundle() {
     legalComments: "none",
     metafile: true,
     logLevel: "warning",
-    plugins: [optionalModules],
   });
-  for (const f of Object.keys(result.metafile.inputs)) {
-    if (!f.startsWith("missing:")) inputs.add(path.resolve(repo, f));
-  }
+  for (const f of Object.keys(result.metafile.inputs)) inputs.add(path.resolve(repo, f));
 }
 
 function copy(from, to) {

@@ -10,10 +10,9 @@ import { newsStep, statusStep } from "./home.js";
 import { onPageEnter } from "./pages.js";
 import { showToast } from "./toast.js";
 import * as local from "./local.js";
+import { $ } from "./dom.js";
+import { timers } from "./timers.js";
 
-const $ = (id) => document.getElementById(id);
-const signInWait = 600_000;
-const pollEvery = 1000;
 let signInRun = 0;
 let itemName = () => undefined;
 
@@ -49,9 +48,9 @@ export async function startSignIn() {
   btn.disabled = true;
   btn.textContent = "ממשיכים בדפדפן…";
   const run = ++signInRun;
-  const deadline = Date.now() + signInWait;
+  const deadline = Date.now() + timers.signInWait;
   while (signInRun === run && Date.now() < deadline) {
-    await new Promise((r) => setTimeout(r, pollEvery));
+    await new Promise((r) => setTimeout(r, timers.signInPoll));
     let answer;
     try {
       answer = await local.authPoll();
@@ -161,5 +160,5 @@ export function attachAccount() {
 export function startAccountTimer() {
   setInterval(() => {
     if (signedIn()) refreshFromServer();
-  }, 30_000);
+  }, timers.accountRefresh);
 }

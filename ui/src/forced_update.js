@@ -1,10 +1,9 @@
 // The overlay that makes an outdated launcher update itself before anything
 // else, then waits for the new launcher on the same address and reloads.
 import * as local from "./local.js";
+import { $ } from "./dom.js";
+import { timers } from "./timers.js";
 
-const $ = (id) => document.getElementById(id);
-const restartWait = 60_000;
-const pollEvery = 1000;
 let running = false;
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -47,9 +46,9 @@ export async function runForcedUpdate(info) {
   }
   txt.textContent = "מפעיל מחדש…";
   fill(85);
-  const until = Date.now() + restartWait;
+  const until = Date.now() + timers.restartWait;
   while (Date.now() < until) {
-    await sleep(pollEvery);
+    await sleep(timers.restartPoll);
     try {
       // a request that is never answered must not outlast the wait
       const left = Math.max(1, until - Date.now());

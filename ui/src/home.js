@@ -4,9 +4,9 @@ import { page } from "./state.js";
 import { callServer } from "./api.js";
 import { maintenanceText, newsHtml, serversLine } from "./home_view.js";
 import { drawShapes, makeShapes } from "./hero.js";
+import { $ } from "./dom.js";
+import { timers } from "./timers.js";
 
-const $ = (id) => document.getElementById(id);
-const slowFrame = 500;
 
 export async function newsStep() {
   let answer;
@@ -53,7 +53,7 @@ export function startHero() {
     }
     if (ctx) drawShapes(ctx, shapes, T, dpr, reduced);
     if (!reduced && page.currentPage === "home") requestAnimationFrame(frame);
-    else setTimeout(() => requestAnimationFrame(frame), slowFrame);
+    else setTimeout(() => requestAnimationFrame(frame), timers.heroSlowFrame);
   };
   requestAnimationFrame(frame);
 }

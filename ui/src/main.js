@@ -7,20 +7,15 @@ import { attachStatus, loadState, runCheck, startStatusTimers } from "./status.j
 import { attachAccount, refreshFromServer, renderAccount, setItemNamer, startAccountTimer, startSignIn, takeFragment } from "./account.js";
 import { checkLauncher } from "./forced_update.js";
 import { startHero } from "./home.js";
-// The cosmetics subsystem; until its modules exist these are empty (see ui/build.mjs).
-import * as catalogue from "./cosmetics/catalogue.js";
-import * as thumbnails from "./cosmetics/thumbnails.js";
-
-const launcherCheckEvery = 1_800_000;
-const friendsEvery = 20_000;
+import { findItem } from "./cosmetics/catalogue.js";
+import { hydratePreviews } from "./cosmetics/thumbnails.js";
+import { timers } from "./timers.js";
 
 // Previews must never keep the launcher page from working.
 function setUpCosmetics() {
-  const find = catalogue.findItem;
-  if (typeof find === "function") setItemNamer((id) => find(id)?.name);
+  setItemNamer((id) => findItem(id)?.name);
   try {
-    const started = thumbnails.hydratePreviews?.(document);
-    started?.catch?.((e) => console.error("Item preview", e));
+    hydratePreviews(document).catch((e) => console.error("Item preview", e));
   } catch (e) {
     console.error("Item preview", e);
   }
@@ -35,7 +30,7 @@ function attachAll() {
   startAccountTimer();
   setInterval(() => {
     if (page.currentPage === "friends") runLoaders("friends");
-  }, friendsEvery);
+  }, timers.friendsRefresh);
   startHero();
 }
 
@@ -52,7 +47,7 @@ async function start() {
   }
   runCheck();
   checkLauncher();
-  setInterval(checkLauncher, launcherCheckEvery);
+  setInterval(checkLauncher, timers.launcherCheck);
 }
 
 start();

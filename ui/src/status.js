@@ -5,8 +5,9 @@ import { readToken } from "./token.js";
 import { playBarView, updateNeeded, versionLine } from "./play_bar.js";
 import { onPageEnter, showPage } from "./pages.js";
 import * as local from "./local.js";
+import { $ } from "./dom.js";
+import { timers } from "./timers.js";
 
-const $ = (id) => document.getElementById(id);
 let startSignIn = () => {};
 
 export function renderState() {
@@ -112,7 +113,7 @@ export function startStatusTimers() {
   setInterval(() => {
     const s = page.launcherState?.progress?.state;
     if (s === "downloading" || s === "publishing") loadState();
-  }, 400);
-  setInterval(local.alive, 4000);
-  setInterval(runCheck, 300_000);
+  }, timers.statePoll);
+  setInterval(local.alive, timers.keepAlive);
+  setInterval(runCheck, timers.updateCheck);
 }

@@ -1,13 +1,15 @@
 // One toast at a time: a new one replaces the text and restarts its time.
-const showFor = 2600;
+import { $ } from "./dom.js";
+import { timers } from "./timers.js";
+
 let hideTimer = 0;
 
 export function showToast(text, bad) {
-  const el = document.getElementById("toast");
+  const el = $("toast");
   el.textContent = text;
   el.className = bad ? "on bad" : "on";
   clearTimeout(hideTimer);
   hideTimer = setTimeout(() => {
     el.className = "";
-  }, showFor);
+  }, timers.toast);
 }

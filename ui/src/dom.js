@@ -1,0 +1,2 @@
+// Small DOM helpers shared by the page's modules.
+export const $ = (id) => document.getElementById(id);
