@@ -19,7 +19,7 @@ const seedNews = () => [
 const seedServers = () => [{ id: "eu-1", name: "EU 1", state: "running", players: 37 }];
 
 // The signed-in, not banned player of the request; otherwise answers for it.
-function account(ctx) {
+export function account(ctx) {
   const p = ctx.player;
   if (!p) {
     ctx.sendJSON(401, { error: "unauthorized" });

@@ -1,4 +1,5 @@
-// Seeded accounts. Tokens are fixed so that tests and a person can use them.
+// Seeded accounts. Tokens are fixed so that tests and a person can use them;
+// presence (online, playing) is set through /__dev/presence.
 // Profiles cover what the page shows: one with battle-pass progress and an
 // inbox, one without either, an administrator and a banned account.
 const adminAvatar =
@@ -12,6 +13,8 @@ export const seedPlayers = () => [
     token: "dev-admin-token",
     admin: true,
     banned: false,
+    online: true,
+    playing: false,
     discord: "admin#0001",
     avatar: adminAvatar,
     coins: 1234567,
@@ -27,6 +30,8 @@ export const seedPlayers = () => [
     token: "dev-player-noa",
     admin: false,
     banned: false,
+    online: false,
+    playing: false,
     discord: "noa",
     avatar: "",
     coins: 2400,
@@ -53,6 +58,8 @@ export const seedPlayers = () => [
     token: "dev-player-itai",
     admin: false,
     banned: false,
+    online: false,
+    playing: false,
     discord: "",
     avatar: "",
     coins: 0,
@@ -60,7 +67,7 @@ export const seedPlayers = () => [
     kills: 0,
     owned: [],
   },
-  { id: "4", name: "Banned", token: "dev-player-banned", admin: false, banned: true, discord: "banned", avatar: "", coins: 0, wins: 0, kills: 0, owned: [] },
+  { id: "4", name: "Banned", token: "dev-player-banned", admin: false, banned: true, online: false, playing: false, discord: "banned", avatar: "", coins: 0, wins: 0, kills: 0, owned: [] },
 ];
 
 // The profile record that the page reads (the fields it knows, no token).
