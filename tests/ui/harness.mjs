@@ -90,13 +90,14 @@ export async function control(p, body = {}) {
 }
 
 // A fresh browser context (own storage) on the launcher page; hash is the
-// fragment to open it with, clock installs the fake clock before any script runs.
+// fragment to open it with, clock installs the fake clock before any script runs
+// (true, or the options of page.clock.install such as {time}).
 export async function openLauncher(world, { hash = "", viewport = { width: 1280, height: 780 }, reducedMotion, clock = false } = {}) {
   const context = await world.browser.newContext({ viewport, reducedMotion });
   const page = await context.newPage();
   const errors = [];
   page.on("pageerror", (e) => errors.push(e.message));
-  if (clock) await page.clock.install();
+  if (clock) await page.clock.install(clock === true ? undefined : clock);
   await page.goto(world.url + hash);
   page.errors = errors;
   return page;
@@ -116,6 +117,23 @@ export async function until(fn, what, timeoutMs = 20_000) {
     if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
     await sleep(100);
   }
+}
+
+// The requests the devserver saw since the last reset, as "METHOD /path".
+export async function serverLog() {
+  const { log } = await fetch(`http://127.0.0.1:${DEV_PORT}/__dev/log`).then((r) => r.json());
+  return log.map((e) => `${e.method} ${e.path}`);
+}
+
+// A call to the devserver's game API as one of the seeded players.
+export async function asPlayer(token, method, p, body) {
+  const res = await fetch(`http://127.0.0.1:${DEV_PORT}${p}`, {
+    method,
+    headers: { "content-type": "application/json", authorization: `Bearer ${token}` },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  if (!res.ok) throw new Error(`${p}: ${res.status}`);
+  return res.json();
 }
 
 export const text = (page, id) => page.locator(`#${id}`).textContent();

@@ -10,6 +10,8 @@ import { startHero } from "./home.js";
 import { findItem } from "./cosmetics/catalogue.js";
 import { hydratePreviews } from "./cosmetics/thumbnails.js";
 import { timers } from "./timers.js";
+import { attachFriends } from "./friends.js";
+import { attachShop } from "./shop.js";
 
 // Previews must never keep the launcher page from working.
 function setUpCosmetics() {
@@ -26,6 +28,8 @@ function attachAll() {
   attachNavigation();
   attachStatus(startSignIn);
   attachAccount();
+  attachFriends();
+  attachShop();
   startStatusTimers();
   startAccountTimer();
   setInterval(() => {
