@@ -16,7 +16,7 @@ const coin = '<svg class="coin"><use href="#coin"/></svg>';
 function unknownCard(id, big) {
   return (
     `<div class="item${big ? " big" : ""} unknown" style="--rar:${unknownColour}">` +
-    `<small class="ltr">${escapeHtml(id)}</small><b>פריט לא זמין</b></div>`
+    `<small><bdi>${escapeHtml(id)}</bdi></small><b>פריט לא זמין</b></div>`
   );
 }
 
