@@ -148,7 +148,7 @@ test("the 20 s refresh runs on the friends page only", async () => {
   await page.context().close();
 });
 
-test("signed out: the sign-in hint, and sending a request starts the sign-in", async () => {
+test("signed out: the sign-in hint; sending a request or a row button starts the sign-in", async () => {
   const page = await openLauncher(ctx.world);
   await until(async () => (await text(page, "cfState")) === "שרת: מחובר", "the start-up");
   await page.click('#nav button[data-p="friends"]');
@@ -160,4 +160,19 @@ test("signed out: the sign-in hint, and sending a request starts the sign-in", a
   await until(() => ctx.world.opened().length > before, "the sign-in address");
   assert.equal((await serverLog()).includes("POST /api/friends/add"), false);
   await page.context().close();
+
+  // signing out on the page leaves the rows, whose buttons then start the sign-in
+  await asPlayer("dev-player-itai", "POST", "/api/friends/add", { name: "Noa" });
+  const noa = await friendsPage("dev-player-noa");
+  await until(() => shown(noa, "fReqTitle"), "the request");
+  await noa.evaluate(() => document.querySelector('#nav button[data-p="home"]').click());
+  await noa.click("#logoutBtn");
+  await noa.click('#nav button[data-p="friends"]');
+  assert.equal(await text(noa, "fList"), "התחבר עם Discord כדי לראות חברים.");
+  assert.equal(await shown(noa, "fReqTitle"), true, "the old requests stay");
+  const opened = ctx.world.opened().length;
+  await noa.click('#fReqs button[data-facc="3"]');
+  await until(() => ctx.world.opened().length > opened, "the sign-in from a row");
+  assert.equal((await serverLog()).includes("POST /api/friends/accept"), false);
+  await noa.context().close();
 });

@@ -65,6 +65,8 @@ async function sendRequest() {
 function onListClick(ev) {
   const b = ev.target.closest("button");
   if (!b) return;
+  // rows drawn before a sign-out stay on screen until the next signed-in load
+  if (!signedIn()) return startSignIn();
   if (b.dataset.facc !== undefined) change("/api/friends/accept", { id: b.dataset.facc });
   else if (b.dataset.frm !== undefined) change("/api/friends/remove", { id: b.dataset.frm });
 }
