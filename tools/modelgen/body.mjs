@@ -2,6 +2,7 @@
 // shaped by a few proportions and coloured by a character's palette.
 
 import { Mesh, chain, rigid, srgbHex, lerp, smooth, rotate, add } from "./kit.mjs";
+import { isSkinTone, luminance } from "../../ui/src/cosmetics/colour.js";
 
 export const defaults = {
   hipW: 0.165, waist: 0.15, chestW: 0.19, shoulder: 0.205, chestD: 0.125, backD: 0.115, butt: 0.125, belly: 0,
@@ -9,7 +10,54 @@ export const defaults = {
   hw: 0.153, hh: 0.18, hd: 0.165, hy: 1.705, hz: 0.012, jaw: 0.32, chin: 0.02, eyeScale: 1.1,
   armOut: 0, stoop: 0, hand: 1, shoe: 1,
   sleeve: 1.18, shorts: 0, hairStyle: "short", hairThick: 0.13, hairline: [0.76, 0.5, 0.26],
+  // the face's expression: brow tilt (+ stern), mouth curve (+ smile), upper lid cover (0 to 1)
+  brow: 0, smile: 0.3, lid: 0.35,
 };
+
+// Stylised proportions over a character's own measurements: a broader chest and
+// shoulders, sturdier limbs, big hands and feet and a larger head, so that a figure
+// fills its card. `build` in a character's shape scales each group on its own.
+const heroic = { torso: 1.3, arms: 1.35, legs: 1.22, hands: 1.4, feet: 1.3, head: 1.15 };
+
+function stylise(s) {
+  const k = { ...heroic, ...s.build };
+  const out = { ...s };
+  for (const key of ["shoulder", "chestW"]) out[key] = s[key] * k.torso;
+  for (const key of ["chestD", "backD"]) out[key] = s[key] * (1 + (k.torso - 1) * 0.7);
+  out.waist = s.waist * (1 + (k.torso - 1) * 0.5);
+  for (const key of ["thigh", "calf", "ankle"]) out[key] = s[key] * k.legs;
+  for (const key of ["upper", "fore", "wrist"]) out[key] = s[key] * k.arms;
+  out.neckR = s.neckR * (1 + (k.arms - 1) * 0.5);
+  out.hand = s.hand * k.hands;
+  out.shoe = s.shoe * k.feet;
+  out.hw = s.hw * k.head;
+  out.hd = s.hd * (1 + (k.head - 1) * 0.8);
+  out.hh = s.hh * (1 + (k.head - 1) * 0.5);
+  // the taller head grows downwards, so the crown stays at the character's height
+  out.hy = s.hy - (out.hh - s.hh) * (1 + s.hairThick);
+  out.armOut = s.armOut + (k.torso - 1) * 0.16;
+  out.eyeScale = s.eyeScale * (1 + (k.head - 1) * 1.5);
+  return out;
+}
+
+// Shading that may darken a colour but never carries it across what recolouring
+// tells apart (skin or not, dark or not).
+export function sameClass(a, b) {
+  return isSkinTone(...a) === isSkinTone(...b) && luminance(...a) < 0.3 === luminance(...b) < 0.3;
+}
+
+function shaded(colour, shade) {
+  return (p, n) => {
+    let c = colour;
+    while (typeof c === "function") c = c(p, n);
+    const f = shade(p, n);
+    if (f >= 1) return c;
+    const d = c.map((v) => v * f);
+    return sameClass(c, d) ? d : c;
+  };
+}
+
+const bump = (v, at, w) => Math.exp(-(((v - at) / w) ** 2));
 
 export const legX = (y) => (y >= 0.51 ? lerp(0.1307, 0.1187, (y - 0.51) / 0.45) : lerp(0.1387, 0.1307, (y - 0.16) / 0.35));
 export const armX = (y) => (y >= 1.05 ? lerp(0.2634, 0.246, (y - 1.05) / 0.29) : lerp(0.2789, 0.2634, (y - 0.791) / 0.2595));
@@ -21,7 +69,7 @@ export function col(hex) {
 
 export class Figure {
   constructor(shape, palette) {
-    this.s = { ...defaults, ...shape };
+    this.s = stylise({ ...defaults, ...shape });
     this.c = Object.fromEntries(Object.entries(palette).map(([k, v]) => [k, typeof v === "function" ? v : col(v)]));
     this.mesh = new Mesh();
   }
@@ -63,11 +111,47 @@ export class Figure {
       { y: 1.48, rx: s.neckR * 1.3, rz: s.neckR * 1.2 },
     ].map((r) => ({ ...r, n: 2.3, z: (r.z ?? 0) + this.stoopZ(r.y) }));
     const upper = this.c.torso ?? ((p) => (p[1] > 0.975 ? this.c.shirt : p[1] > 0.925 ? this.c.belt ?? this.c.pants : this.c.pants));
+    // creases from the armpits, cloth bunched over the belt, side seams
+    const folds = (p) => {
+      const side = Math.abs(p[0]) / Math.max(0.01, s.chestW);
+      const crease = p[1] > 1.05 && p[1] < 1.3 ? bump(side, 0.72 + (1.3 - p[1]) * 0.6, 0.05) * 0.12 : 0;
+      const bunch = bump(p[1], 1.0, 0.025) * (0.5 + 0.5 * Math.sin(p[0] * 60)) * 0.14;
+      const seam = Math.abs(p[2] - this.stoopZ(p[1])) < 0.008 && p[1] > 0.98 ? 0.16 : 0;
+      return 1 - crease - bunch - seam;
+    };
     this.mesh.loft({
       rings, seg: 40, steps: 5, capTop: 0.25, capBottom: 0.3,
-      colour: typeof upper === "function" ? upper : () => upper,
+      colour: shaded(typeof upper === "function" ? upper : () => upper, folds),
       weights: chain([["neck", 1.445], ["chest", 1.13], ["spine", 0.97], ["hips", -9]], 0.045),
     });
+    this.collar();
+    this.belt(pelvis);
+  }
+
+  collar() {
+    const s = this.s;
+    const c = this.c.collar ?? this.c.neck ?? this.c.shirt;
+    if (!c || this.c.collar === null) return;
+    const path = Array.from({ length: 25 }, (_, i) => {
+      const a = (i / 24) * Math.PI * 2;
+      return { p: [s.neckR * 1.32 * Math.cos(a), 1.452 - 0.012 * Math.max(0, Math.sin(a)), -0.005 + this.stoopZ(1.45) + s.neckR * 1.25 * Math.sin(a)], r: 0.014 };
+    });
+    this.mesh.tube({ path, seg: 7, colour: shaded(c, (p) => (p[1] > 1.455 ? 0.9 : 1)), weights: rigid("chest"), caps: false });
+  }
+
+  belt(pelvis) {
+    const s = this.s;
+    const c = this.c.belt;
+    if (!c || this.c.torso) return;
+    const y = 0.95;
+    const rx = pelvis(y, 1) + 0.008, rzf = 0.112 + s.belly * 0.5 + 0.008, rzb = s.butt * 0.95 + 0.008;
+    const path = Array.from({ length: 33 }, (_, i) => {
+      const a = (i / 32) * Math.PI * 2 + Math.PI / 2;
+      const sn = Math.sin(a);
+      return { p: [rx * Math.cos(a), y, (sn > 0 ? rzf : rzb) * sn], r: 0.012, ry: 0.022 };
+    });
+    this.mesh.tube({ path, seg: 8, colour: c, weights: rigid("hips"), caps: false });
+    this.mesh.ellipsoid({ c: [0, y, rzf + 0.008], r: [0.032, 0.026, 0.008], n: 4, segU: 12, segV: 6, colour: this.c.buckle ?? col("#c9ced6"), weights: rigid("hips"), occlude: false });
   }
 
   leg(side) {
@@ -79,8 +163,17 @@ export class Figure {
       rx: rs[i], rzf: rs[i] * (y < 0.45 && y > 0.2 ? 0.92 : 1), rzb: rs[i] * (y < 0.45 && y > 0.2 ? 1.12 : 1),
     }));
     const legColour = this.c.legs ?? ((p) => (p[1] > s.shorts ? this.c.pants : this.c.sock ?? this.c.skin));
+    // knee creases, cloth bunched over the shoe and an outer seam
+    const folds = (p) => {
+      const c = this.legAxis(side, p[1]);
+      const a = Math.atan2(p[2] - c[2], (p[0] - c[0]) * side);
+      const knee = bump(p[1], 0.53, 0.05) * (0.5 + 0.5 * Math.sin(p[1] * 150 + a * 2)) * 0.16;
+      const ankle = bump(p[1], 0.2, 0.04) * (0.5 + 0.5 * Math.sin(p[1] * 190)) * 0.14;
+      const seam = Math.abs(a) < 0.09 && p[1] > 0.15 ? 0.14 : 0;
+      return 1 - knee - ankle - seam;
+    };
     this.mesh.loft({
-      rings, seg: 24, steps: 5, capTop: 0.4, capBottom: 0.5, colour: legColour,
+      rings, seg: 24, steps: 4, capTop: 0.4, capBottom: 0.5, colour: shaded(legColour, folds),
       weights: chain([["hips", 0.985], [sideBone("thigh", side), 0.51], [sideBone("shin", side), 0.16], [sideBone("foot", side), -9]], 0.04),
     });
   }
@@ -94,6 +187,11 @@ export class Figure {
       colour: (p) => (p[1] < 0.022 ? sole : typeof shoe === "function" ? shoe(p) : shoe),
       weights: rigid(sideBone("foot", side)),
     });
+    // a sole that stands out round the shoe, thicker under the heel
+    this.mesh.ellipsoid({
+      c: [side * 0.1387, 0.014, 0.045], r: [0.066 * this.s.shoe, 0.016, 0.143 * this.s.shoe], n: 3, segU: 28, segV: 6,
+      tf: (p) => [p[0], Math.max(p[1], 0.002), p[2]], colour: sole, weights: rigid(sideBone("foot", side)), occlude: false,
+    });
   }
 
   arm(side) {
@@ -103,26 +201,54 @@ export class Figure {
     const rings = ys.map((y, i) => ({ y, x: side * (armX(y) + s.armOut * (1.1 - (y - 0.8) / 0.58 * 0.4)), z: this.stoopZ(y) * 0.8, rx: rs[i], rzf: rs[i] * 1.1, rzb: rs[i] * 1.1 }));
     const sleeve = this.c.sleeve ?? this.c.shirt;
     const armColour = this.c.arms ?? ((p) => (p[1] > s.sleeve ? (typeof sleeve === "function" ? sleeve(p) : sleeve) : this.c.skin));
+    // a hem at the end of the sleeve and creases inside the elbow
+    const folds = (p) => {
+      const hem = p[1] > s.sleeve && p[1] < s.sleeve + 0.014 ? 0.18 : 0;
+      const elbow = p[1] > s.sleeve ? bump(p[1], 1.05, 0.03) * (0.5 + 0.5 * Math.sin(p[1] * 200)) * 0.14 : 0;
+      return 1 - hem - elbow;
+    };
     this.mesh.loft({
-      rings, seg: 22, steps: 5, capTop: 0.8, capBottom: 0.3, colour: armColour,
-      weights: chain([["chest", 1.41], [sideBone("upperarm", side), 1.05], [sideBone("forearm", side), 0.8], [sideBone("hand", side), -9]], 0.03),
+      rings, seg: 22, steps: 5, capTop: 0.8, capBottom: 0.3, colour: shaded(armColour, folds),
+      weights: chain([["chest", 1.47], [sideBone("upperarm", side), 1.05], [sideBone("forearm", side), 0.8], [sideBone("hand", side), -9]], 0.03),
     });
   }
 
+  // A palm, four fingers held together and a thumb in front, curled a little
+  // towards the thigh.
   hand(side) {
     const hc = this.c.gloves ?? this.c.skin;
     const x = side * (0.284 + this.s.armOut * 1.1);
     const k = this.s.hand;
+    const top = 0.81, knuckle = top - 0.1 * k;
     const rings = [
-      { y: 0.615, rx: 0.02, rzf: 0.026, rzb: 0.026 },
-      { y: 0.66, rx: 0.026, rzf: 0.04, rzb: 0.04 },
-      { y: 0.72, rx: 0.029, rzf: 0.047, rzb: 0.045 },
-      { y: 0.77, rx: 0.027, rzf: 0.042, rzb: 0.04 },
-      { y: 0.81, rx: 0.029, rzf: 0.035, rzb: 0.035 },
-    ].map((r) => ({ ...r, x, z: 0.004, y: 0.81 - (0.81 - r.y) * k, rx: r.rx * k, rzf: r.rzf * k, rzb: r.rzb * k }));
+      { y: knuckle - 0.008 * k, rx: 0.018, rzf: 0.036, rzb: 0.036 },
+      { y: knuckle + 0.02 * k, rx: 0.022, rzf: 0.041, rzb: 0.04 },
+      { y: top - 0.05 * k, rx: 0.024, rzf: 0.04, rzb: 0.038 },
+      { y: top - 0.015 * k, rx: 0.024, rzf: 0.033, rzb: 0.032 },
+      { y: top + 0.005, rx: 0.027, rzf: 0.032, rzb: 0.032 },
+    ].map((r) => ({ ...r, x, z: 0.004, rx: r.rx * k, rzf: r.rzf * k, rzb: r.rzb * k }));
     const w = chain([[sideBone("forearm", side), 0.8], [sideBone("hand", side), -9]], 0.015);
-    this.mesh.loft({ rings, seg: 18, steps: 4, capTop: 0.2, capBottom: 0.7, colour: () => hc, weights: w });
-    this.mesh.ellipsoid({ c: [x - side * 0.014, 0.81 - 0.095 * k, 0.004 + 0.036 * k], r: [0.014 * k, 0.032 * k, 0.015 * k], rot: [0.2, 0, side * 0.25], segU: 12, segV: 8, colour: hc, weights: w });
+    this.mesh.loft({ rings, seg: 18, steps: 3, capTop: 0.2, capBottom: 0.5, colour: () => hc, weights: w });
+    const fingers = [[0.026, 0.078], [0.009, 0.088], [-0.009, 0.083], [-0.025, 0.068]];
+    for (const [z, len] of fingers) {
+      const z0 = 0.004 + z * k, L = len * k, r = 0.0105 * k, y0 = knuckle + 0.01 * k;
+      const path = [
+        { p: [x, y0, z0], r },
+        { p: [x - side * 0.004 * k, y0 - L * 0.45, z0 + 0.002], r: r * 0.95 },
+        { p: [x - side * 0.013 * k, y0 - L * 0.85, z0 + 0.004], r: r * 0.85 },
+        { p: [x - side * 0.02 * k, y0 - L, z0 + 0.004], r: r * 0.45 },
+      ];
+      this.mesh.tube({ path, seg: 8, colour: hc, weights: w });
+    }
+    const tb = [x - side * 0.012 * k, top - 0.045 * k, 0.004 + 0.03 * k];
+    this.mesh.tube({
+      path: [
+        { p: tb, r: 0.013 * k },
+        { p: add(tb, [-side * 0.008 * k, -0.03 * k, 0.018 * k]), r: 0.012 * k },
+        { p: add(tb, [-side * 0.016 * k, -0.058 * k, 0.024 * k]), r: 0.006 * k },
+      ],
+      seg: 8, colour: hc, weights: w,
+    });
   }
 
   neck() {
@@ -134,7 +260,7 @@ export class Figure {
 
   // Skin weights and centre lines of the limbs, for parts that wrap around them.
   armWeights(side) {
-    return chain([["chest", 1.41], [sideBone("upperarm", side), 1.05], [sideBone("forearm", side), 0.8], [sideBone("hand", side), -9]], 0.03);
+    return chain([["chest", 1.47], [sideBone("upperarm", side), 1.05], [sideBone("forearm", side), 0.8], [sideBone("hand", side), -9]], 0.03);
   }
 
   legWeights(side) {
@@ -194,7 +320,7 @@ export class Figure {
 
   head() {
     const skin = this.c.skin;
-    this.mesh.surface({ fn: (u, v) => this.headPoint(u, v), segU: 44, segV: 34, colour: this.c.face ?? skin, weights: rigid("head") });
+    this.mesh.surface({ fn: (u, v) => this.headPoint(u, v), segU: 42, segV: 30, colour: this.c.face ?? skin, weights: rigid("head") });
     const s = this.s;
     this.mesh.occluder([0, s.hy, s.hz], Math.min(s.hw, s.hh, s.hd) * 0.95);
     for (const side of [1, -1]) {
@@ -205,6 +331,8 @@ export class Figure {
     }
   }
 
+  // Eyes with whites, irises, pupils, a glint and an upper lid, brows, nose and a
+  // mouth, set by the character's expression (brow, smile, lid).
   face() {
     const s = this.s;
     const at = (x, v, dz = 0) => {
@@ -213,20 +341,46 @@ export class Figure {
     };
     const e = s.eyeScale;
     const head = rigid("head");
-    const white = col("#f2f1ec");
-    const iris = this.c.eyes ?? col("#2b1d16");
+    const white = col("#f4f3ee");
+    const iris = this.c.eyes ?? col("#4a2f1c");
+    const pupil = col("#0c0806");
+    const lidColour = this.c.lid ?? this.c.skin.map((v) => v * 0.9);
+    const lash = this.c.lash ?? col("#1c1210");
     for (const side of [1, -1]) {
-      const ex = side * s.hw * 0.36;
-      const ec = at(ex, 0.5, -0.006);
-      this.mesh.ellipsoid({ c: ec, r: [0.022 * e, 0.017 * e, 0.012], segU: 14, segV: 10, colour: white, weights: head });
-      this.mesh.ellipsoid({ c: add(ec, [side * -0.002, -0.001, 0.009]), r: [0.0105 * e, 0.012 * e, 0.006], segU: 12, segV: 8, colour: iris, weights: head });
-      const bc = at(side * s.hw * 0.38, 0.63, -0.002);
-      this.mesh.ellipsoid({ c: bc, r: [0.03 * e, 0.0065, 0.01], rot: [0, 0, side * 0.12], segU: 12, segV: 6, colour: this.c.brow ?? this.c.hair, weights: head });
+      const ex = side * s.hw * 0.37;
+      const ec = at(ex, 0.5, -0.008);
+      const rw = [0.026 * e, 0.021 * e, 0.013];
+      this.mesh.ellipsoid({ c: ec, r: rw, segU: 16, segV: 10, colour: white, weights: head, occlude: false });
+      const ic = add(ec, [side * -0.003, -0.001, 0.009]);
+      this.mesh.ellipsoid({ c: ic, r: [0.0135 * e, 0.015 * e, 0.006], segU: 14, segV: 8, colour: iris, weights: head, occlude: false });
+      this.mesh.ellipsoid({ c: add(ic, [0, 0, 0.004]), r: [0.0068 * e, 0.0078 * e, 0.004], segU: 10, segV: 6, colour: pupil, weights: head, occlude: false });
+      this.mesh.ellipsoid({ c: add(ic, [side * 0.004 * e, 0.005 * e, 0.0068]), r: [0.0032 * e, 0.0032 * e, 0.0015], segU: 6, segV: 4, colour: white, weights: head, occlude: false });
+      // the lid covers the top of the eye; a stern face lowers its inner corner
+      const tilt = side * (s.brow * 0.5);
+      const cover = Math.PI * lerp(0.22, 0.5, s.lid);
+      this.mesh.ellipsoid({ c: add(ec, [0, 0.0005, 0.001]), r: rw.map((v) => v * 1.14), rot: [0, 0, tilt], p0: 0, p1: cover, segU: 16, segV: 6, colour: lidColour, weights: head, occlude: false });
+      const rim = Array.from({ length: 9 }, (_, i) => {
+        const a = Math.PI * (0.1 + 0.8 * (i / 8));
+        const q = [rw[0] * 1.16 * Math.cos(a) * Math.sin(cover), rw[1] * 1.16 * Math.cos(cover), rw[2] * 1.16 * Math.sin(a) * Math.sin(cover)];
+        return { p: add(ec, rotate(q, [0, 0, tilt])), r: 0.0028 * e };
+      });
+      this.mesh.tube({ path: rim, seg: 5, colour: lash, weights: head });
+      const bx = side * s.hw * 0.4;
+      const bc = at(bx, 0.6 - Math.max(0, s.brow) * 0.02, -0.001);
+      this.mesh.ellipsoid({ c: bc, r: [0.036 * e, 0.0095, 0.012], rot: [0, 0, side * (0.1 + s.brow * 0.55)], segU: 12, segV: 6, colour: this.c.brow ?? this.c.hair, weights: head, occlude: false });
     }
-    const nose = at(0, 0.41, -0.004);
-    this.mesh.ellipsoid({ c: nose, r: [0.017, 0.03, 0.022], rot: [0.25, 0, 0], segU: 14, segV: 10, colour: this.c.skin, weights: head });
+    const nose = at(0, 0.41, -0.006);
+    this.mesh.ellipsoid({ c: nose, r: [0.021, 0.032, 0.026], rot: [0.25, 0, 0], segU: 14, segV: 10, colour: this.c.skin, weights: head, occlude: false });
+    for (const side of [1, -1]) this.mesh.ellipsoid({ c: add(nose, [side * 0.016, -0.016, -0.004]), r: [0.011, 0.01, 0.012], segU: 8, segV: 6, colour: this.c.skin, weights: head, occlude: false });
     const lips = this.c.lips ?? mixSkin(this.c.skin);
-    this.mesh.ellipsoid({ c: at(0, 0.29, -0.004), r: [0.03, 0.0075, 0.009], segU: 14, segV: 8, colour: lips, weights: head });
+    const mw = 0.036;
+    const mouth = Array.from({ length: 9 }, (_, i) => {
+      const x = lerp(-mw, mw, i / 8);
+      const q = at(x, 0.285 + s.smile * 0.05 * (x / mw) ** 2, -0.002);
+      return { p: q, r: 0.0065 * (1 - 0.45 * (x / mw) ** 2) };
+    });
+    this.mesh.tube({ path: mouth, seg: 6, colour: lips, weights: head });
+    this.mesh.ellipsoid({ c: at(0, 0.25, -0.006), r: [0.02, 0.008, 0.01], segU: 10, segV: 6, colour: this.c.skin, weights: head, occlude: false });
   }
 
   hair() {
@@ -246,8 +400,22 @@ export class Figure {
         const top = s.hairStyle === "flat" ? 0.6 : 1;
         return this.headPoint(u, v, (thick * (0.55 + 0.45 * v * top)) * m - 0.03 * (1 - m));
       },
-      segU: 44, segV: 26, colour: typeof hc === "function" ? hc : hc, weights: rigid("head"),
+      segU: 42, segV: 22, colour: typeof hc === "function" ? hc : hc, weights: rigid("head"),
     });
+    if (s.hairStyle === "short" && s.tufts !== false) this.hairTufts(thick);
+  }
+
+  // Locks over the crown and a fringe, so short hair has volume and an outline.
+  hairTufts(thick) {
+    const s = this.s;
+    const hc = this.c.hair;
+    const crown = this.crownY(thick);
+    const locks = [[0.5, 0.86, 0], [0.42, 0.84, -0.5], [0.58, 0.84, 0.5], [0.5, 0.96, 0.2], [0.3, 0.9, -0.3], [0.7, 0.9, 0.3], [0.15, 0.88, 0.1], [0.85, 0.88, -0.1], [0.0, 0.8, 0]];
+    for (const [u, v, roll] of locks) {
+      const c = this.headPoint(u, v, thick * 0.6);
+      const r = s.hw * (v > 0.9 ? 0.36 : 0.3);
+      this.mesh.ellipsoid({ c, r: [r, r * 0.4, r * 0.8], tf: (p) => [p[0], Math.min(p[1], crown), p[2]], rot: [0.4 * Math.cos(u * Math.PI * 2), u * Math.PI * 2, roll * 0.4], segU: 10, segV: 6, colour: hc, weights: rigid("head"), occlude: false });
+    }
   }
 
   crownY(grow = 0) {
@@ -256,8 +424,8 @@ export class Figure {
 }
 
 function mixSkin(skin) {
-  const lip = srgbHex("#b0605a");
-  return skin.map((c, i) => c * 0.6 + lip[i] * 0.4);
+  const lip = srgbHex("#9a4a46");
+  return skin.map((c, i) => c * 0.35 + lip[i] * 0.65);
 }
 
 export { rotate, add, rigid, chain, lerp, smooth };

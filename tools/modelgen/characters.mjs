@@ -200,7 +200,7 @@ const SKIN = { fair: "#f0c4a4", light: "#e8b48e", tan: "#d09a70", olive: "#c68c6
 
 export const characters = {
   flint: {
-    shape: { hairThick: 0.12, hairline: [0.78, 0.5, 0.26] },
+    shape: { brow: 0.12, smile: 0.6, lid: 0.35, hairThick: 0.12, hairline: [0.78, 0.5, 0.26] },
     palette: { skin: SKIN.light, hair: "#3a2416", shirt: "#2f6fd0", pants: "#27344d", belt: "#1c1c20", shoes: "#f1f1ee", sole: "#7c8694", sleeve: "#2f6fd0" },
     extra(fig) {
       fig.s.sleeve = 1.16;
@@ -213,7 +213,7 @@ export const characters = {
     },
   },
   kid: {
-    shape: { hw: 0.2, hh: 0.208, hd: 0.2, hy: 1.745, hz: 0.02, shoulder: 0.175, chestW: 0.165, waist: 0.15, hipW: 0.15, thigh: 0.078, calf: 0.06, upper: 0.05, fore: 0.046, neckR: 0.048, eyeScale: 1.45, shorts: 0.6, sleeve: 1.2, hairThick: 0.11, hairline: [0.78, 0.6, 0.36], shoe: 1.12, hand: 1.05 },
+    shape: { build: { head: 1, torso: 1.12, arms: 1.15, legs: 1.1, hands: 1.3, feet: 1.25 }, tufts: false, brow: -0.25, smile: 1, lid: 0.15, hw: 0.2, hh: 0.208, hd: 0.2, hy: 1.745, hz: 0.02, shoulder: 0.175, chestW: 0.165, waist: 0.15, hipW: 0.15, thigh: 0.078, calf: 0.06, upper: 0.05, fore: 0.046, neckR: 0.048, eyeScale: 1.45, shorts: 0.6, sleeve: 1.2, hairThick: 0.11, hairline: [0.78, 0.6, 0.36], shoe: 1.12, hand: 1.05 },
     palette: { skin: SKIN.fair, hair: "#5a3418", shirt: stripes("#ffc83d", "#ff6b3d", 0.06), pants: "#3567b5", sock: "#f4f4f4", shoes: "#e23b3b", sole: "#f4f4f4", belt: "#3567b5" },
     extra(fig) {
       cap(fig, { colour: "#2a9d5c", brimColour: "#1e7a46", back: true });
@@ -223,7 +223,7 @@ export const characters = {
     },
   },
   jogger: {
-    shape: { shoulder: 0.19, chestW: 0.172, waist: 0.135, hipW: 0.15, thigh: 0.076, calf: 0.056, sleeve: 0.84, hairThick: 0.077 },
+    shape: { brow: 0.25, smile: 0.25, lid: 0.3, shoulder: 0.19, chestW: 0.172, waist: 0.135, hipW: 0.15, thigh: 0.076, calf: 0.056, sleeve: 0.84, hairThick: 0.077 },
     palette: {
       skin: SKIN.olive, hair: "#1a1410", pants: "#1d3a5f", shoes: "#ff5a36", sole: "#f4f4f4", belt: "#1d3a5f",
       shirt: (p) => (Math.abs(Math.abs(p[0]) - 0.14) < 0.012 && p[2] > 0 ? col("#f4f4f4") : Math.abs(p[0]) < 0.008 && p[2] > 0.08 ? col("#c9ced6") : col("#1aa39a")),
@@ -235,7 +235,7 @@ export const characters = {
     },
   },
   mom: {
-    shape: { shoulder: 0.178, chestW: 0.172, chestD: 0.13, waist: 0.128, hipW: 0.168, butt: 0.13, thigh: 0.082, calf: 0.055, upper: 0.045, fore: 0.04, wrist: 0.031, neckR: 0.048, hw: 0.142, hh: 0.172, hd: 0.158, jaw: 0.36, chin: 0.012, sleeve: 0.95, hairThick: 0.11, hairline: [0.82, 0.5, 0.22] },
+    shape: { brow: -0.15, smile: 0.85, lid: 0.3, shoulder: 0.178, chestW: 0.172, chestD: 0.13, waist: 0.128, hipW: 0.168, butt: 0.13, thigh: 0.082, calf: 0.055, upper: 0.045, fore: 0.04, wrist: 0.031, neckR: 0.048, hw: 0.142, hh: 0.172, hd: 0.158, jaw: 0.36, chin: 0.012, sleeve: 0.95, hairThick: 0.11, hairline: [0.82, 0.5, 0.22] },
     palette: { skin: SKIN.tan, hair: "#2a1510", shirt: "#d6457a", pants: "#3b4f7a", belt: "#3b4f7a", shoes: "#6b2a3a", sole: "#3a1a22", lips: "#c0605a" },
     extra(fig) {
       const s = fig.s;
@@ -245,7 +245,7 @@ export const characters = {
     },
   },
   pebble: {
-    shape: { shoulder: 0.21, chestW: 0.2, waist: 0.18, hipW: 0.178, chestD: 0.135, backD: 0.13, belly: 0.03, upper: 0.062, fore: 0.056, thigh: 0.096, hw: 0.158, hh: 0.172, hd: 0.166, jaw: 0.2, hairStyle: "flat", hairThick: 0.066, armOut: 0.012 },
+    shape: { brow: 0, smile: 0.2, lid: 0.55, shoulder: 0.21, chestW: 0.2, waist: 0.18, hipW: 0.178, chestD: 0.135, backD: 0.13, belly: 0.03, upper: 0.062, fore: 0.056, thigh: 0.096, hw: 0.158, hh: 0.172, hd: 0.166, jaw: 0.2, hairStyle: "flat", hairThick: 0.066, armOut: 0.012 },
     palette: { skin: SKIN.light, hair: "#3b3b40", shirt: noiseMix("#7d848e", "#9aa0a8", 18), sleeve: noiseMix("#7d848e", "#9aa0a8", 18), pants: "#50545c", belt: "#34363c", shoes: "#44474d", sole: "#2e3034" },
     extra(fig) {
       // smooth river pebbles: stacked on the shoulders, round the belt and on the knees
@@ -269,7 +269,7 @@ export const characters = {
     },
   },
   mossy: {
-    shape: { shoulder: 0.215, chestW: 0.2, waist: 0.165, belly: 0.02, upper: 0.064, fore: 0.056, hairThick: 0.154, hairline: [0.74, 0.52, 0.3], armOut: 0.01 },
+    shape: { brow: -0.1, smile: 0.4, lid: 0.7, shoulder: 0.215, chestW: 0.2, waist: 0.165, belly: 0.02, upper: 0.064, fore: 0.056, hairThick: 0.154, hairline: [0.74, 0.52, 0.3], armOut: 0.01 },
     palette: { skin: SKIN.tan, hair: noiseMix("#1f3a12", "#2e5518", 50), shirt: noiseMix("#3f6a22", "#5f8a2e", 35), pants: "#3f3524", belt: "#2a2216", shoes: "#3b2f20", sole: "#1e1810", sleeve: noiseMix("#3f6a22", "#5f8a2e", 35) },
     extra(fig) {
       const s = fig.s;
@@ -291,7 +291,7 @@ export const characters = {
     },
   },
   rusty: {
-    shape: { shoulder: 0.215, chestW: 0.2, waist: 0.17, upper: 0.062, fore: 0.056, sleeve: 1.2, hairThick: 0.099, armOut: 0.012 },
+    shape: { brow: 0.35, smile: -0.6, lid: 0.45, shoulder: 0.215, chestW: 0.2, waist: 0.17, upper: 0.062, fore: 0.056, sleeve: 1.2, hairThick: 0.099, armOut: 0.012 },
     palette: {
       skin: SKIN.light, hair: "#2b1a10",
       shirt: noiseMix("#9a4418", "#6a2a0c", 22), pants: noiseMix("#8a3c16", "#5a260c", 25), shoes: "#2d2a28", sole: "#141312", sleeve: noiseMix("#9a4418", "#6a2a0c", 22), belt: "#2a1a10",
@@ -322,7 +322,7 @@ export const characters = {
     },
   },
   sprout: {
-    shape: { shoulder: 0.2, chestW: 0.182, waist: 0.145, hipW: 0.158, sleeve: 1.22, hairThick: 0.11, hairline: [0.78, 0.56, 0.3] },
+    shape: { brow: -0.2, smile: 0.9, lid: 0.2, shoulder: 0.2, chestW: 0.182, waist: 0.145, hipW: 0.158, sleeve: 1.22, hairThick: 0.11, hairline: [0.78, 0.56, 0.3] },
     palette: { skin: SKIN.fair, hair: "#1e4d1a", shirt: (p) => (Math.abs(p[0]) < 0.02 && p[2] > 0 ? col("#c7e86a") : col("#4a9a2e")), pants: "#6b4a2a", belt: "#3b2a18", shoes: "#4a3420", sole: "#c7e86a", sleeve: "#4a9a2e" },
     extra(fig) {
       const top = fig.crownY(0.06);
@@ -349,7 +349,7 @@ export const characters = {
     },
   },
   quill: {
-    shape: { shoulder: 0.19, chestW: 0.178, waist: 0.14, sleeve: 0.86, hairThick: 0.11, hairline: [0.78, 0.55, 0.3] },
+    shape: { brow: 0.2, smile: 0.45, lid: 0.55, shoulder: 0.19, chestW: 0.178, waist: 0.14, sleeve: 0.86, hairThick: 0.11, hairline: [0.78, 0.55, 0.3] },
     palette: { skin: SKIN.brown, hair: "#241a14", shirt: "#5a3d8a", pants: "#2a2a33", belt: "#14141a", shoes: "#e0e0dc", sole: "#5a3d8a", sleeve: "#5a3d8a" },
     extra(fig) {
       const s = fig.s;
@@ -367,7 +367,7 @@ export const characters = {
     },
   },
   cobble: {
-    shape: { shoulder: 0.225, chestW: 0.215, waist: 0.185, hipW: 0.18, chestD: 0.14, backD: 0.135, upper: 0.068, fore: 0.063, wrist: 0.044, thigh: 0.1, calf: 0.075, neckR: 0.068, hw: 0.158, hh: 0.168, jaw: 0.16, hairStyle: "flat", hairThick: 0.055, hairline: [0.82, 0.6, 0.35], armOut: 0.02, hand: 1.15, shoe: 1.1 },
+    shape: { brow: 0.4, smile: -0.4, lid: 0.5, shoulder: 0.225, chestW: 0.215, waist: 0.185, hipW: 0.18, chestD: 0.14, backD: 0.135, upper: 0.068, fore: 0.063, wrist: 0.044, thigh: 0.1, calf: 0.075, neckR: 0.068, hw: 0.158, hh: 0.168, jaw: 0.16, hairStyle: "flat", hairThick: 0.055, hairline: [0.82, 0.6, 0.35], armOut: 0.02, hand: 1.15, shoe: 1.1 },
     palette: {
       skin: SKIN.olive, hair: "#2a2622",
       shirt: (p) => {
@@ -396,7 +396,7 @@ export const characters = {
     },
   },
   hipster: {
-    shape: { shoulder: 0.185, chestW: 0.17, waist: 0.14, hipW: 0.15, thigh: 0.074, calf: 0.052, sleeve: 1.0, hairThick: 0.066 },
+    shape: { brow: 0.05, smile: 0.1, lid: 0.65, shoulder: 0.185, chestW: 0.17, waist: 0.14, hipW: 0.15, thigh: 0.074, calf: 0.052, sleeve: 1.0, hairThick: 0.066 },
     palette: { skin: SKIN.fair, hair: "#3b2414", shirt: plaid("#b02a2a", "#6e1a1a", "#1e1e1e"), sleeve: plaid("#b02a2a", "#6e1a1a", "#1e1e1e"), pants: "#3d5a80", belt: "#3a2414", shoes: "#5a3418", sole: "#e8e0d0", legs: (p) => (p[1] < 0.2 ? col("#6f8fb5") : col("#3d5a80")) },
     extra(fig) {
       beard(fig, "#3b2414", { length: 0.035 });
@@ -405,7 +405,7 @@ export const characters = {
     },
   },
   cop: {
-    shape: { shoulder: 0.21, chestW: 0.195, waist: 0.17, belly: 0.015, sleeve: 1.12, hairThick: 0.055, armOut: 0.008 },
+    shape: { brow: 0.3, smile: -0.2, lid: 0.4, shoulder: 0.21, chestW: 0.195, waist: 0.17, belly: 0.015, sleeve: 1.12, hairThick: 0.055, armOut: 0.008 },
     palette: { skin: SKIN.tan, hair: "#1a1410", shirt: (p) => (Math.abs(p[0] - 0.1) < 0.05 && Math.abs(p[1] - 1.3) < 0.04 && p[2] > 0.05 ? col("#1a2a4c") : col("#2a4272")), pants: "#1a2640", belt: "#0e0e10", shoes: "#0e0e10", sole: "#0e0e10", sleeve: (p) => (p[1] > 1.25 && p[2] > -0.02 && p[2] < 0.04 ? col("#ffd23f") : col("#2a4272")) },
     extra(fig) {
       const s = fig.s;
@@ -425,7 +425,7 @@ export const characters = {
     },
   },
   grandpa: {
-    shape: { shoulder: 0.19, chestW: 0.18, waist: 0.175, belly: 0.04, chestD: 0.12, sleeve: 0.86, hw: 0.15, hh: 0.175, hz: 0.045, hy: 1.69, jaw: 0.26, hairThick: 0.045, hairline: [0.99, 0.52, 0.32], stoop: 0.05, upper: 0.052, fore: 0.046, thigh: 0.086, calf: 0.062 },
+    shape: { build: { torso: 1.1, arms: 1.12, legs: 1.1, head: 1.1 }, brow: -0.3, smile: 0.8, lid: 0.6, shoulder: 0.19, chestW: 0.18, waist: 0.175, belly: 0.04, chestD: 0.12, sleeve: 0.86, hw: 0.15, hh: 0.175, hz: 0.045, hy: 1.69, jaw: 0.26, hairThick: 0.045, hairline: [0.99, 0.52, 0.32], stoop: 0.05, upper: 0.052, fore: 0.046, thigh: 0.086, calf: 0.062 },
     palette: {
       skin: SKIN.fair, hair: "#6e6a66", brow: "#d8d4ce",
       shirt: (p) => (p[2] > 0.05 && Math.abs(p[0]) < 0.045 && p[1] > 1.22 ? col("#e8e0c8") : Math.abs(p[0]) < 0.01 && p[2] > 0.05 ? col("#3a4628") : col("#6b7b4a")),
@@ -445,7 +445,7 @@ export const characters = {
     },
   },
   zorb: {
-    shape: { shoulder: 0.215, chestW: 0.235, waist: 0.235, hipW: 0.2, chestD: 0.17, backD: 0.16, butt: 0.15, belly: 0.06, upper: 0.062, fore: 0.058, wrist: 0.042, thigh: 0.09, calf: 0.07, hw: 0.16, hh: 0.17, hd: 0.165, sleeve: 0.9, hairStyle: "none" },
+    shape: { brow: -0.1, smile: 0.7, lid: 0.3, shoulder: 0.215, chestW: 0.235, waist: 0.235, hipW: 0.2, chestD: 0.17, backD: 0.16, butt: 0.15, belly: 0.06, upper: 0.062, fore: 0.058, wrist: 0.042, thigh: 0.09, calf: 0.07, hw: 0.16, hh: 0.17, hd: 0.165, sleeve: 0.9, hairStyle: "none" },
     palette: { skin: SKIN.light, hair: "#14141a", shirt: (p) => (Math.abs(p[1] - 1.12) < 0.03 ? col("#ffffff") : col("#ff8a1f")), sleeve: (p) => (Math.abs(p[1] - 1.0) < 0.025 ? col("#ffffff") : col("#ff8a1f")), pants: "#ff8a1f", legs: (p) => (Math.abs(p[1] - 0.5) < 0.025 ? col("#ffffff") : col("#ff8a1f")), belt: "#ffffff", shoes: "#ffffff", sole: "#ff8a1f", gloves: "#ffffff" },
     extra(fig) {
       const s = fig.s;
@@ -455,7 +455,7 @@ export const characters = {
     },
   },
   bramble: {
-    shape: { shoulder: 0.2, chestW: 0.185, waist: 0.15, sleeve: 0.84, hairThick: 0.165, hairline: [0.74, 0.5, 0.25] },
+    shape: { brow: 0.45, smile: -0.5, lid: 0.4, shoulder: 0.2, chestW: 0.185, waist: 0.15, sleeve: 0.84, hairThick: 0.165, hairline: [0.74, 0.5, 0.25] },
     palette: { skin: SKIN.olive, hair: "#1c2a12", shirt: noiseMix("#3f6a26", "#5a3a6a", 28), sleeve: noiseMix("#3f6a26", "#5a3a6a", 28), pants: "#2f3a22", belt: "#1a1410", shoes: "#2a2018", sole: "#14100c" },
     extra(fig) {
       // thorny briars winding up the arms and legs, a wreath of them round the head
@@ -481,7 +481,7 @@ export const characters = {
     },
   },
   bodyguard: {
-    shape: { shoulder: 0.25, chestW: 0.235, waist: 0.19, hipW: 0.18, chestD: 0.15, backD: 0.135, upper: 0.074, fore: 0.064, wrist: 0.044, thigh: 0.1, calf: 0.074, neckR: 0.078, hw: 0.152, hh: 0.17, hd: 0.16, jaw: 0.12, sleeve: 0.84, hairThick: 0.026, hairline: [0.8, 0.6, 0.35], armOut: 0.03, hand: 1.15, shoe: 1.1 },
+    shape: { build: { torso: 1.16, arms: 1.2, legs: 1.15 }, brow: 0.4, smile: -0.45, lid: 0.45, shoulder: 0.25, chestW: 0.235, waist: 0.19, hipW: 0.18, chestD: 0.15, backD: 0.135, upper: 0.074, fore: 0.064, wrist: 0.044, thigh: 0.1, calf: 0.074, neckR: 0.078, hw: 0.152, hh: 0.17, hd: 0.16, jaw: 0.12, sleeve: 0.84, hairThick: 0.026, hairline: [0.8, 0.6, 0.35], armOut: 0.03, hand: 1.15, shoe: 1.1 },
     palette: {
       skin: SKIN.deep, hair: "#0e0c0a",
       shirt: (p) => (p[2] > 0.06 && Math.abs(p[0]) < 0.05 + (p[1] - 1.12) * 0.12 && p[1] > 1.12 ? col("#f4f4f4") : col("#16171b")),
@@ -504,7 +504,7 @@ export const characters = {
     },
   },
   boss: {
-    shape: { shoulder: 0.215, chestW: 0.205, waist: 0.205, hipW: 0.185, belly: 0.065, chestD: 0.135, upper: 0.062, fore: 0.055, thigh: 0.094, neckR: 0.066, hw: 0.155, hh: 0.172, jaw: 0.16, sleeve: 0.84, hairThick: 0.066, hairline: [0.84, 0.6, 0.32], armOut: 0.015 },
+    shape: { brow: 0.25, smile: 0.55, lid: 0.55, shoulder: 0.215, chestW: 0.205, waist: 0.205, hipW: 0.185, belly: 0.065, chestD: 0.135, upper: 0.062, fore: 0.055, thigh: 0.094, neckR: 0.066, hw: 0.155, hh: 0.172, jaw: 0.16, sleeve: 0.84, hairThick: 0.066, hairline: [0.84, 0.6, 0.32], armOut: 0.015 },
     palette: {
       skin: SKIN.light, hair: "#141414",
       shirt: (p) => (p[2] > 0.07 && Math.abs(p[0]) < 0.05 && p[1] > 1.16 ? col("#f4f4f4") : Math.abs((p[0] + 1) % 0.045) < 0.004 ? col("#6a6278") : col("#2e2838")),
@@ -524,7 +524,7 @@ export const characters = {
     },
   },
   rival1: {
-    shape: { shoulder: 0.205, chestW: 0.185, waist: 0.145, hipW: 0.155, upper: 0.056, sleeve: 0.84, hairStyle: "flat", hairThick: 0.033, hairline: [0.85, 0.62, 0.38] },
+    shape: { brow: 0.5, smile: -0.7, lid: 0.4, shoulder: 0.205, chestW: 0.185, waist: 0.145, hipW: 0.155, upper: 0.056, sleeve: 0.84, hairStyle: "flat", hairThick: 0.033, hairline: [0.85, 0.62, 0.38] },
     palette: {
       skin: SKIN.tan, hair: "#121010",
       shirt: (p) => (p[1] > 1.1 && Math.abs(p[1] - 1.1 - Math.abs(p[0]) * 0.9) < 0.03 && p[2] > 0 ? col("#ffffff") : p[1] < 1.1 ? col("#141418") : col("#d3202f")),
@@ -544,7 +544,7 @@ export const characters = {
     },
   },
   rival2: {
-    shape: { shoulder: 0.19, chestW: 0.178, chestD: 0.125, waist: 0.135, hipW: 0.16, upper: 0.05, fore: 0.043, sleeve: 0.84, hw: 0.145, hh: 0.172, hd: 0.158, jaw: 0.34, hairThick: 0.088, hairline: [0.8, 0.5, 0.25] },
+    shape: { brow: 0.3, smile: 0.15, lid: 0.4, shoulder: 0.19, chestW: 0.178, chestD: 0.125, waist: 0.135, hipW: 0.16, upper: 0.05, fore: 0.043, sleeve: 0.84, hw: 0.145, hh: 0.172, hd: 0.158, jaw: 0.34, hairThick: 0.088, hairline: [0.8, 0.5, 0.25] },
     palette: {
       skin: SKIN.fair, hair: "#1a1420",
       shirt: (p) => (Math.abs(Math.abs(p[0]) - 0.1) < 0.02 && p[1] > 1.0 ? col("#f4f4f4") : col("#1f5fd0")),
