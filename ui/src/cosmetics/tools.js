@@ -1,9 +1,10 @@
 // Pickaxes and gliders assembled from primitives, coloured from their catalogue rows.
 
 import {
-  BoxGeometry, BufferGeometry, CanvasTexture, Color, ConeGeometry, CylinderGeometry, DoubleSide, Float32BufferAttribute,
-  Group, LineBasicMaterial, LineSegments, Mesh, MeshStandardMaterial, Shape, ShapeGeometry, SphereGeometry, SRGBColorSpace, TorusGeometry,
+  BufferGeometry, CanvasTexture, Color, ConeGeometry, CylinderGeometry, DoubleSide, ExtrudeGeometry, Float32BufferAttribute,
+  Group, LineBasicMaterial, LineSegments, Mesh, MeshStandardMaterial, Shape, SphereGeometry, SRGBColorSpace, TorusGeometry,
 } from "three";
+import { RoundedBoxGeometry } from "three/examples/jsm/geometries/RoundedBoxGeometry.js";
 import { findItem, gliderDefs, pickaxeDefs } from "./catalogue.js";
 
 const PI = Math.PI;
@@ -22,24 +23,32 @@ function pickaxeMaterials(def) {
   return m;
 }
 
-function mesh(geometry, material, at, rot = [0, 0, 0]) {
+function mesh(geometry, material, at, rot = [0, 0, 0], scale = [1, 1, 1]) {
   const m = new Mesh(geometry, material);
   m.position.set(...at);
   m.rotation.set(...rot);
+  m.scale.set(...scale);
   m.frustumCulled = false;
   return m;
 }
 
+// Boxes with bevelled edges, which catch the light as worked metal and wood do.
+function bevel(w, h, d, r = Math.min(w, h, d) * 0.25) {
+  const g = new RoundedBoxGeometry(w, h, d, 2, r);
+  g.parameters = { ...g.parameters, width: w, height: h, depth: d, radius: r };
+  return g;
+}
+
 const heads = {
-  axe: (m) => [mesh(new BoxGeometry(0.34, 0.3, 0.05), m.head, [0.2, 0.68, 0]), mesh(new BoxGeometry(0.1, 0.12, 0.08), m.head, [-0.1, 0.7, 0])],
-  hammer: (m) => [mesh(new BoxGeometry(0.44, 0.16, 0.16), m.head, [0, 0.72, 0])],
+  axe: (m) => [mesh(bevel(0.34, 0.3, 0.05, 0.015), m.head, [0.2, 0.68, 0]), mesh(bevel(0.1, 0.12, 0.08), m.head, [-0.1, 0.7, 0])],
+  hammer: (m) => [mesh(bevel(0.44, 0.16, 0.16, 0.03), m.head, [0, 0.72, 0])],
   pan: (m) => [mesh(new CylinderGeometry(0.22, 0.2, 0.05, 20), m.head, [0, 0.92, 0], [PI / 2, 0, 0])],
   wrench: (m) => [mesh(new TorusGeometry(0.13, 0.04, 6, 14, 1.5 * PI), m.head, [0, 0.82, 0], [0, 0, 0.75 * PI])],
   candy: (m) => [mesh(new TorusGeometry(0.16, 0.045, 8, 16, PI), m.head, [-0.16, 0.72, 0])],
   scythe: (m) => [mesh(new TorusGeometry(0.4, 0.035, 6, 20, 0.7 * PI), m.head, [0, 0.42, 0], [0, 0, 0.35 * PI])],
-  sword: (m) => [mesh(new BoxGeometry(0.06, 0.75, 0.02), m.head, [0, 1.05, 0]), mesh(new BoxGeometry(0.3, 0.05, 0.06), m.acc, [0, 0.67, 0])],
+  sword: (m) => [mesh(bevel(0.06, 0.75, 0.02, 0.008), m.head, [0, 1.05, 0]), mesh(bevel(0.3, 0.05, 0.06, 0.015), m.acc, [0, 0.67, 0])],
   pick: (m) => [
-    mesh(new BoxGeometry(0.62, 0.07, 0.07), m.head, [0, 0.7, 0]),
+    mesh(bevel(0.62, 0.07, 0.07, 0.015), m.head, [0, 0.7, 0]),
     mesh(new ConeGeometry(0.045, 0.16, 6), m.head, [0.37, 0.7, 0], [0, 0, -PI / 2]),
     mesh(new ConeGeometry(0.045, 0.16, 6), m.head, [-0.37, 0.7, 0], [0, 0, PI / 2]),
   ],
@@ -53,8 +62,12 @@ export function buildPickaxe(itemId) {
   const def = definition(itemId, pickaxeDefs[0]);
   const m = pickaxeMaterials(def);
   const g = new Group();
-  g.add(mesh(new CylinderGeometry(0.025, 0.03, 0.85, 8), m.handle, [0, 0.3, 0]));
-  g.add(mesh(new BoxGeometry(0.1, 0.12, 0.1), m.acc, [0, 0.7, 0]));
+  const handle = mesh(new CylinderGeometry(0.025, 0.03, 0.85, 8), m.handle, [0, 0.3, 0]);
+  // a wrapped grip and a pommel at the end of the handle
+  for (let i = 0; i < 4; i++) handle.add(mesh(new CylinderGeometry(0.034, 0.034, 0.03, 10), m.acc, [0, -0.34 + 0.045 * i, 0]));
+  handle.add(mesh(new CylinderGeometry(0.04, 0.036, 0.04, 10), m.acc, [0, -0.43, 0]));
+  g.add(handle);
+  g.add(mesh(bevel(0.1, 0.12, 0.1, 0.02), m.acc, [0, 0.7, 0]));
   for (const part of (heads[def.head] ?? heads.pick)(m)) g.add(part);
   return g;
 }
@@ -113,6 +126,10 @@ export function canopyTexture(def) {
   return texture;
 }
 
+// The wing is a thick, arched parafoil: its middle rises above the line ties and
+// its tips droop, so that from the front it shows a curved band, not an edge.
+const WING_ARCH = 0.55, WING_THICK = 0.09;
+
 function wingGeometry() {
   const s = new Shape();
   s.moveTo(-2.4, 0);
@@ -121,10 +138,19 @@ function wingGeometry() {
   s.lineTo(0, -0.25);
   s.lineTo(-1.6, -0.5);
   s.lineTo(-2.4, 0);
-  const g = new ShapeGeometry(s, 12);
+  const g = new ExtrudeGeometry(s, { depth: WING_THICK, bevelEnabled: true, bevelThickness: 0.02, bevelSize: 0.02, bevelSegments: 2, curveSegments: 12, steps: 1 });
+  g.translate(0, 0, -WING_THICK / 2);
   const pos = g.getAttribute("position");
   const uv = g.getAttribute("uv");
-  for (let i = 0; i < pos.count; i++) uv.setXY(i, (pos.getX(i) + 2.4) / 4.8, (pos.getY(i) + 0.5) / 1.4);
+  const tie = (1.4 / 2.4) ** 2;
+  for (let i = 0; i < pos.count; i++) {
+    const x = pos.getX(i), y = pos.getY(i);
+    uv.setXY(i, (x + 2.4) / 4.8, (y + 0.5) / 1.4);
+    // thicker towards the leading edge, like a wing's section
+    const chord = Math.max(0, Math.min(1, (y + 0.5) / 1.4));
+    pos.setZ(i, pos.getZ(i) * (0.5 + chord) + WING_ARCH * (tie - (x / 2.4) ** 2));
+  }
+  g.computeVertexNormals();
   return g;
 }
 
@@ -136,6 +162,10 @@ function canopyMesh(def, material) {
   const cap = capOf(def.shape);
   const m = mesh(new SphereGeometry(RADIUS, 24, 8, 0, PI * 2, 0, cap.angle), material, [0, cap.height, 0]);
   m.scale.set(1, cap.squash, 1);
+  // a hem round the rim gives the thin cloth an edge that reads from the side
+  const hem = new MeshStandardMaterial({ color: new Color().setStyle(def.c[def.pattern === "solid" ? 0 : 1]), roughness: 0.6 });
+  const r = RADIUS * Math.sin(cap.angle), y = RADIUS * Math.cos(cap.angle);
+  m.add(mesh(new TorusGeometry(r, 0.05, 6, 48), hem, [0, y, 0], [PI / 2, 0, 0], [1, 1, 1 / cap.squash]));
   return m;
 }
 
