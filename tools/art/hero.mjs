@@ -11,7 +11,9 @@ const models = path.join(here, "..", "..", "ui", "models");
 // Which character model plays which part in the picture.
 const cast = { lead: "rival2", buddy: "rival1", glider: "zorb" };
 
-export async function makeHero(page, outDir, { width = 1600, height = 900 } = {}) {
+// Wide like the hero box (about 2.9 : 1 at 1280 and 2.5 : 1 at 900 pixels), so the
+// page crops little, and twice as wide as the box for sharp edges on dense screens.
+export async function makeHero(page, outDir, { width = 2400, height = 840 } = {}) {
   const built = await esbuild.build({
     entryPoints: [path.join(here, "hero_scene.js")],
     bundle: true,

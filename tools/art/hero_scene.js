@@ -11,6 +11,17 @@ import { GLTFLoader } from "three/examples/jsm/loaders/GLTFLoader.js";
 // Where the players stand.
 const SPOT = new THREE.Vector3(2, 0, 4);
 
+// Places in the picture (x and y from -1 to 1, y up): the feet of the players and
+// the chest, the glider's harness and the bus. The page darkens the right and the
+// bottom of the picture for its text, so all of them keep to the left half.
+const LAYOUT = {
+  lead: [-0.42, -0.8],
+  buddy: [-0.7, -0.5],
+  chest: [-0.2, -0.56],
+  glider: [-0.22, 0.22],
+  bus: [-0.04, 0.24],
+};
+
 let seed = 20240611;
 const rand = () => {
   seed = (seed * 1664525 + 1013904223) >>> 0;
@@ -257,7 +268,7 @@ function bus() {
     wheel.position.set(px, -2.6, pz);
     g.add(wheel);
   }
-  const balloon = new THREE.Mesh(new THREE.SphereGeometry(8, 32, 24), rimmed(std(0xff5a5f, { flatShading: false, roughness: 0.5 }), 0xffb070, 0.8));
+  const balloon = new THREE.Mesh(new THREE.SphereGeometry(8, 32, 24), rimmed(std(0xff5a5f, { flatShading: false, roughness: 0.5, emissive: 0xff5a5f, emissiveIntensity: 0.25 }), 0xffb070, 0.8));
   balloon.scale.set(1, 1.15, 1);
   balloon.position.y = 16;
   g.add(balloon);
@@ -350,7 +361,8 @@ function storm(camera, fwd, right) {
       void main(){
         float ends = smoothstep(0.0, 0.35, vUv.x) * (1.0 - smoothstep(0.8, 1.0, vUv.x));
         float fade = smoothstep(0.0, 0.03, vUv.y) * (1.0 - smoothstep(0.2, 1.0, vUv.y)) * ends;
-        float streak = 0.55 + 0.45 * sin(vUv.x * 700.0 + sin(vUv.x * 90.0) * 4.0 + vUv.y * 9.0);
+        // soft, uneven streaks: a single fast sine reads as stripes
+        float streak = 0.5 + 0.25 * sin(vUv.x * 140.0 + sin(vUv.x * 37.0) * 3.0 + vUv.y * 6.0) + 0.25 * sin(vUv.x * 57.0 - vUv.y * 4.0);
         float edge = 1.0 - smoothstep(0.0, 0.25, vUv.y);
         vec3 col = mix(vec3(0.38, 0.1, 0.8), vec3(0.8, 0.42, 1.0), streak * 0.5 + edge * 0.5);
         gl_FragColor = vec4(col * (0.8 + 0.5 * streak + edge * 0.6), fade * (0.4 + 0.18 * streak + edge * 0.3));
@@ -533,6 +545,19 @@ export async function buildScene(chars, camera) {
     p.y = height(p.x, p.z);
     return p;
   };
+  // The point dist away along the ray through a place of the picture (x, y from
+  // -1 to 1, y up), and the ground where that ray meets it.
+  const atScreen = (x, y, dist) => new THREE.Vector3(x, y, 0.5).unproject(camera).sub(camera.position).normalize().multiplyScalar(dist).add(camera.position);
+  const groundAtScreen = (x, y) => {
+    const ray = new THREE.Vector3(x, y, 0.5).unproject(camera).sub(camera.position).normalize();
+    const p = camera.position.clone();
+    for (let t = 0; t < 400; t += 0.02) {
+      p.copy(camera.position).addScaledVector(ray, t);
+      if (p.y <= height(p.x, p.z)) break;
+    }
+    p.y = height(p.x, p.z);
+    return p;
+  };
   // the sun low behind the players, a third across the picture
   const sunDir = new THREE.Vector3(-0.3, 0.16, 0.5).unproject(camera).sub(camera.position).normalize();
   const rimView = sunDir.clone().transformDirection(camera.matrixWorldInverse);
@@ -587,8 +612,10 @@ export async function buildScene(chars, camera) {
   scene.add(builds(22, -22));
   scene.add(builds(-8, -40));
 
+  // the bus and its balloon high up over the island, in the clear part of the
+  // picture left of the text
   const theBus = bus();
-  theBus.position.set(30, 40, -150);
+  theBus.position.copy(atScreen(LAYOUT.bus[0], LAYOUT.bus[1], 130));
   theBus.rotation.set(0.05, -0.5, 0.06);
   scene.add(theBus);
   for (const [dist, side, c] of [[75, -22, 0xffc933], [90, 16, 0xb65cff], [130, -44, 0x3fa9ff], [160, 34, 0xffc933], [110, 48, 0x62e06c]]) {
@@ -618,7 +645,7 @@ export async function buildScene(chars, camera) {
   // the lead: pickaxe resting on the right shoulder, hand on hip, turned
   // a little toward the text side
   const lead = await character(chars.lead, 0xffb878);
-  lead.position.copy(onGround(5.0, -1.3));
+  lead.position.copy(groundAtScreen(...LAYOUT.lead));
   lead.rotation.y = 0.85;
   pose(lead, {
     hips: [0, 0.1, 0.03],
@@ -653,7 +680,7 @@ export async function buildScene(chars, camera) {
 
   // the buddy: a step behind, pointing out at the island
   const buddy = await character(chars.buddy, 0xffb878);
-  buddy.position.copy(onGround(8.8, -4.5));
+  buddy.position.copy(groundAtScreen(...LAYOUT.buddy));
   buddy.rotation.y = 1.0;
   pose(buddy, {
     chest: [0, 0.15, 0],
@@ -670,8 +697,7 @@ export async function buildScene(chars, camera) {
 
   // the glider: dropping in from the upper middle, arms up on the handles
   const flier = await character(chars.glider, 0xffb878);
-  const glidePos = camera.position.clone().addScaledVector(fwd, 27).addScaledVector(right, -1.6);
-  glidePos.y += 1.2;
+  const glidePos = atScreen(LAYOUT.glider[0], LAYOUT.glider[1], 27);
   flier.position.copy(glidePos);
   flier.rotation.set(0.15, 0.7, -0.1);
   pose(flier, {
@@ -701,7 +727,7 @@ export async function buildScene(chars, camera) {
   scene.add(flier);
 
   const chest = lootChest();
-  chest.position.copy(onGround(7.4, -0.7));
+  chest.position.copy(groundAtScreen(...LAYOUT.chest));
   chest.scale.setScalar(0.85);
   chest.rotation.y = -0.5;
   scene.add(chest, footShadow(chest.position, 1.3));
@@ -745,6 +771,27 @@ function bloom(g, width, height2) {
   g.restore();
 }
 
+// Triangular noise of about one level per channel: it breaks the steps of the long
+// dark gradients into grain the eye does not see, also through the JPEG.
+function dither(g, width, height2) {
+  let a = 0x9e3779b9;
+  const next = () => {
+    a ^= a << 13;
+    a ^= a >>> 17;
+    a ^= a << 5;
+    return (a >>> 0) / 4294967296;
+  };
+  const img = g.getImageData(0, 0, width, height2);
+  const d = img.data;
+  for (let i = 0; i < d.length; i += 4) {
+    const n = (next() - next()) * 1.5;
+    d[i] += n;
+    d[i + 1] += n;
+    d[i + 2] += n;
+  }
+  g.putImageData(img, 0, 0);
+}
+
 function vignette(g, width, height2) {
   const grd = g.createRadialGradient(width * 0.35, height2 * 0.42, height2 * 0.35, width * 0.5, height2 * 0.5, width * 0.75);
   grd.addColorStop(0, "rgba(20,14,51,0)");
@@ -775,5 +822,6 @@ export async function renderHero(width, height2, chars) {
   g.drawImage(renderer.domElement, 0, 0, width, height2);
   bloom(g, width, height2);
   vignette(g, width, height2);
-  return out.toDataURL("image/jpeg", 0.85);
+  dither(g, width, height2);
+  return out.toDataURL("image/jpeg", 0.9);
 }
