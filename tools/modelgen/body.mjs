@@ -209,7 +209,7 @@ export class Figure {
     };
     this.mesh.loft({
       rings, seg: 22, steps: 5, capTop: 0.8, capBottom: 0.3, colour: shaded(armColour, folds),
-      weights: chain([["chest", 1.47], [sideBone("upperarm", side), 1.05], [sideBone("forearm", side), 0.8], [sideBone("hand", side), -9]], 0.03),
+      weights: chain([["chest", 1.55], [sideBone("upperarm", side), 1.05], [sideBone("forearm", side), 0.8], [sideBone("hand", side), -9]], 0.03),
     });
   }
 
@@ -260,7 +260,7 @@ export class Figure {
 
   // Skin weights and centre lines of the limbs, for parts that wrap around them.
   armWeights(side) {
-    return chain([["chest", 1.47], [sideBone("upperarm", side), 1.05], [sideBone("forearm", side), 0.8], [sideBone("hand", side), -9]], 0.03);
+    return chain([["chest", 1.55], [sideBone("upperarm", side), 1.05], [sideBone("forearm", side), 0.8], [sideBone("hand", side), -9]], 0.03);
   }
 
   legWeights(side) {

@@ -213,7 +213,7 @@ export const characters = {
     },
   },
   kid: {
-    shape: { build: { head: 1, torso: 1.12, arms: 1.15, legs: 1.1, hands: 1.3, feet: 1.25 }, tufts: false, brow: -0.25, smile: 1, lid: 0.15, hw: 0.2, hh: 0.208, hd: 0.2, hy: 1.745, hz: 0.02, shoulder: 0.175, chestW: 0.165, waist: 0.15, hipW: 0.15, thigh: 0.078, calf: 0.06, upper: 0.05, fore: 0.046, neckR: 0.048, eyeScale: 1.45, shorts: 0.6, sleeve: 1.2, hairThick: 0.11, hairline: [0.78, 0.6, 0.36], shoe: 1.12, hand: 1.05 },
+    shape: { build: { head: 1, torso: 1.04, arms: 1.08, legs: 1.04, hands: 1.3, feet: 1.3 }, tufts: false, brow: -0.25, smile: 1, lid: 0.15, hw: 0.2, hh: 0.208, hd: 0.2, hy: 1.745, hz: 0.02, shoulder: 0.175, chestW: 0.165, waist: 0.15, hipW: 0.15, thigh: 0.078, calf: 0.06, upper: 0.05, fore: 0.046, neckR: 0.048, eyeScale: 1.45, shorts: 0.6, sleeve: 1.2, hairThick: 0.11, hairline: [0.78, 0.6, 0.36], shoe: 1.12, hand: 1.05 },
     palette: { skin: SKIN.fair, hair: "#5a3418", shirt: stripes("#ffc83d", "#ff6b3d", 0.06), pants: "#3567b5", sock: "#f4f4f4", shoes: "#e23b3b", sole: "#f4f4f4", belt: "#3567b5" },
     extra(fig) {
       cap(fig, { colour: "#2a9d5c", brimColour: "#1e7a46", back: true });
@@ -223,7 +223,7 @@ export const characters = {
     },
   },
   jogger: {
-    shape: { brow: 0.25, smile: 0.25, lid: 0.3, shoulder: 0.19, chestW: 0.172, waist: 0.135, hipW: 0.15, thigh: 0.076, calf: 0.056, sleeve: 0.84, hairThick: 0.077 },
+    shape: { build: { torso: 1.12, arms: 1.12, legs: 1.16 }, brow: 0.25, smile: 0.25, lid: 0.3, shoulder: 0.19, chestW: 0.172, waist: 0.135, hipW: 0.15, thigh: 0.076, calf: 0.056, sleeve: 0.84, hairThick: 0.077 },
     palette: {
       skin: SKIN.olive, hair: "#1a1410", pants: "#1d3a5f", shoes: "#ff5a36", sole: "#f4f4f4", belt: "#1d3a5f",
       shirt: (p) => (Math.abs(Math.abs(p[0]) - 0.14) < 0.012 && p[2] > 0 ? col("#f4f4f4") : Math.abs(p[0]) < 0.008 && p[2] > 0.08 ? col("#c9ced6") : col("#1aa39a")),
@@ -235,7 +235,7 @@ export const characters = {
     },
   },
   mom: {
-    shape: { brow: -0.15, smile: 0.85, lid: 0.3, shoulder: 0.178, chestW: 0.172, chestD: 0.13, waist: 0.128, hipW: 0.168, butt: 0.13, thigh: 0.082, calf: 0.055, upper: 0.045, fore: 0.04, wrist: 0.031, neckR: 0.048, hw: 0.142, hh: 0.172, hd: 0.158, jaw: 0.36, chin: 0.012, sleeve: 0.95, hairThick: 0.11, hairline: [0.82, 0.5, 0.22] },
+    shape: { build: { torso: 1.1, arms: 1.1, legs: 1.18, head: 1.08 }, hipW: 0.2, butt: 0.15, brow: -0.15, smile: 0.85, lid: 0.3, shoulder: 0.178, chestW: 0.172, chestD: 0.13, waist: 0.128, hipW: 0.168, butt: 0.13, thigh: 0.082, calf: 0.055, upper: 0.045, fore: 0.04, wrist: 0.031, neckR: 0.048, hw: 0.142, hh: 0.172, hd: 0.158, jaw: 0.36, chin: 0.012, sleeve: 0.95, hairThick: 0.11, hairline: [0.82, 0.5, 0.22] },
     palette: { skin: SKIN.tan, hair: "#2a1510", shirt: "#d6457a", pants: "#3b4f7a", belt: "#3b4f7a", shoes: "#6b2a3a", sole: "#3a1a22", lips: "#c0605a" },
     extra(fig) {
       const s = fig.s;
@@ -322,7 +322,7 @@ export const characters = {
     },
   },
   sprout: {
-    shape: { brow: -0.2, smile: 0.9, lid: 0.2, shoulder: 0.2, chestW: 0.182, waist: 0.145, hipW: 0.158, sleeve: 1.22, hairThick: 0.11, hairline: [0.78, 0.56, 0.3] },
+    shape: { build: { torso: 1.1, arms: 1.1, legs: 1.1 }, brow: -0.2, smile: 0.9, lid: 0.2, shoulder: 0.2, chestW: 0.182, waist: 0.145, hipW: 0.158, sleeve: 1.22, hairThick: 0.11, hairline: [0.78, 0.56, 0.3] },
     palette: { skin: SKIN.fair, hair: "#1e4d1a", shirt: (p) => (Math.abs(p[0]) < 0.02 && p[2] > 0 ? col("#c7e86a") : col("#4a9a2e")), pants: "#6b4a2a", belt: "#3b2a18", shoes: "#4a3420", sole: "#c7e86a", sleeve: "#4a9a2e" },
     extra(fig) {
       const top = fig.crownY(0.06);
@@ -367,7 +367,7 @@ export const characters = {
     },
   },
   cobble: {
-    shape: { brow: 0.4, smile: -0.4, lid: 0.5, shoulder: 0.225, chestW: 0.215, waist: 0.185, hipW: 0.18, chestD: 0.14, backD: 0.135, upper: 0.068, fore: 0.063, wrist: 0.044, thigh: 0.1, calf: 0.075, neckR: 0.068, hw: 0.158, hh: 0.168, jaw: 0.16, hairStyle: "flat", hairThick: 0.055, hairline: [0.82, 0.6, 0.35], armOut: 0.02, hand: 1.15, shoe: 1.1 },
+    shape: { build: { torso: 1.28, arms: 1.65, legs: 1.4, hands: 1.75, feet: 1.45 }, brow: 0.4, smile: -0.4, lid: 0.5, shoulder: 0.225, chestW: 0.215, waist: 0.185, hipW: 0.18, chestD: 0.14, backD: 0.135, upper: 0.068, fore: 0.063, wrist: 0.044, thigh: 0.1, calf: 0.075, neckR: 0.068, hw: 0.158, hh: 0.168, jaw: 0.16, hairStyle: "flat", hairThick: 0.055, hairline: [0.82, 0.6, 0.35], armOut: 0.02, hand: 1.15, shoe: 1.1 },
     palette: {
       skin: SKIN.olive, hair: "#2a2622",
       shirt: (p) => {
@@ -396,11 +396,13 @@ export const characters = {
     },
   },
   hipster: {
-    shape: { brow: 0.05, smile: 0.1, lid: 0.65, shoulder: 0.185, chestW: 0.17, waist: 0.14, hipW: 0.15, thigh: 0.074, calf: 0.052, sleeve: 1.0, hairThick: 0.066 },
+    shape: { build: { torso: 1.08, arms: 1.1, legs: 1.04 }, brow: 0.05, smile: 0.1, lid: 0.65, shoulder: 0.185, chestW: 0.17, waist: 0.14, hipW: 0.15, thigh: 0.074, calf: 0.052, sleeve: 1.0, hairThick: 0.066 },
     palette: { skin: SKIN.fair, hair: "#3b2414", shirt: plaid("#b02a2a", "#6e1a1a", "#1e1e1e"), sleeve: plaid("#b02a2a", "#6e1a1a", "#1e1e1e"), pants: "#3d5a80", belt: "#3a2414", shoes: "#5a3418", sole: "#e8e0d0", legs: (p) => (p[1] < 0.2 ? col("#6f8fb5") : col("#3d5a80")) },
     extra(fig) {
-      beard(fig, "#3b2414", { length: 0.035 });
+      beard(fig, "#3b2414", { length: 0.05 });
       glasses(fig, { colour: "#1a1a1a", metal: false });
+      // a top knot over the beanie's crown
+      fig.mesh.ellipsoid({ c: [0, fig.crownY(0.1) + 0.005, fig.s.hz - 0.07], r: [0.06, 0.055, 0.06], segU: 14, segV: 10, colour: col("#3b2414"), weights: head });
       fig.mesh.surface({ fn: (u, v) => fig.headPoint(u, lerp(0.62, 1, v), 0.06 + 0.05 * Math.sin(v * Math.PI) * 0.5 + 0.02 * v), segU: 40, segV: 12, colour: (p) => (p[1] % 0.03 < 0.015 ? col("#d9a441") : col("#c48f30")), weights: head });
     },
   },
@@ -481,7 +483,7 @@ export const characters = {
     },
   },
   bodyguard: {
-    shape: { build: { torso: 1.16, arms: 1.2, legs: 1.15 }, brow: 0.4, smile: -0.45, lid: 0.45, shoulder: 0.25, chestW: 0.235, waist: 0.19, hipW: 0.18, chestD: 0.15, backD: 0.135, upper: 0.074, fore: 0.064, wrist: 0.044, thigh: 0.1, calf: 0.074, neckR: 0.078, hw: 0.152, hh: 0.17, hd: 0.16, jaw: 0.12, sleeve: 0.84, hairThick: 0.026, hairline: [0.8, 0.6, 0.35], armOut: 0.03, hand: 1.15, shoe: 1.1 },
+    shape: { build: { torso: 1.24, arms: 1.6, legs: 1.4, hands: 1.7, feet: 1.4 }, brow: 0.4, smile: -0.45, lid: 0.45, shoulder: 0.25, chestW: 0.235, waist: 0.19, hipW: 0.18, chestD: 0.15, backD: 0.135, upper: 0.074, fore: 0.064, wrist: 0.044, thigh: 0.1, calf: 0.074, neckR: 0.078, hw: 0.152, hh: 0.17, hd: 0.16, jaw: 0.12, sleeve: 0.84, hairThick: 0.026, hairline: [0.8, 0.6, 0.35], armOut: 0.03, hand: 1.15, shoe: 1.1 },
     palette: {
       skin: SKIN.deep, hair: "#0e0c0a",
       shirt: (p) => (p[2] > 0.06 && Math.abs(p[0]) < 0.05 + (p[1] - 1.12) * 0.12 && p[1] > 1.12 ? col("#f4f4f4") : col("#16171b")),
@@ -504,7 +506,7 @@ export const characters = {
     },
   },
   boss: {
-    shape: { brow: 0.25, smile: 0.55, lid: 0.55, shoulder: 0.215, chestW: 0.205, waist: 0.205, hipW: 0.185, belly: 0.065, chestD: 0.135, upper: 0.062, fore: 0.055, thigh: 0.094, neckR: 0.066, hw: 0.155, hh: 0.172, jaw: 0.16, sleeve: 0.84, hairThick: 0.066, hairline: [0.84, 0.6, 0.32], armOut: 0.015 },
+    shape: { build: { torso: 1.24, arms: 1.3, legs: 1.2 }, brow: 0.25, smile: 0.55, lid: 0.55, shoulder: 0.215, chestW: 0.205, waist: 0.215, hipW: 0.19, belly: 0.12, chestD: 0.135, upper: 0.062, fore: 0.055, thigh: 0.094, neckR: 0.066, hw: 0.155, hh: 0.172, jaw: 0.16, sleeve: 0.84, hairThick: 0.066, hairline: [0.84, 0.6, 0.32], armOut: 0.015 },
     palette: {
       skin: SKIN.light, hair: "#141414",
       shirt: (p) => (p[2] > 0.07 && Math.abs(p[0]) < 0.05 && p[1] > 1.16 ? col("#f4f4f4") : Math.abs((p[0] + 1) % 0.045) < 0.004 ? col("#6a6278") : col("#2e2838")),
@@ -536,7 +538,7 @@ export const characters = {
       for (let i = 0; i < 6; i++) {
         const v = 0.97 - i * 0.1;
         const b = fig.headPoint(i < 3 ? 0.5 : 0.0, i < 3 ? 0.82 + i * 0.06 : 0.95 - (i - 3) * 0.12, 0.01);
-        list.push([b, [0, 0.9, i < 3 ? 0.2 : -0.5], 0.09, 0.02]);
+        list.push([b, [0, 0.9, i < 3 ? 0.2 : -0.5], i < 3 ? 0.095 : 0.1, 0.024]);
         void v;
       }
       spikes(fig, list, "#121010", "#d3202f");
@@ -544,7 +546,7 @@ export const characters = {
     },
   },
   rival2: {
-    shape: { brow: 0.3, smile: 0.15, lid: 0.4, shoulder: 0.19, chestW: 0.178, chestD: 0.125, waist: 0.135, hipW: 0.16, upper: 0.05, fore: 0.043, sleeve: 0.84, hw: 0.145, hh: 0.172, hd: 0.158, jaw: 0.34, hairThick: 0.088, hairline: [0.8, 0.5, 0.25] },
+    shape: { build: { torso: 1.14, arms: 1.12, legs: 1.16 }, brow: 0.3, smile: 0.15, lid: 0.4, shoulder: 0.19, chestW: 0.178, chestD: 0.125, waist: 0.135, hipW: 0.16, upper: 0.05, fore: 0.043, sleeve: 0.84, hw: 0.145, hh: 0.172, hd: 0.158, jaw: 0.34, hairThick: 0.088, hairline: [0.8, 0.5, 0.25] },
     palette: {
       skin: SKIN.fair, hair: "#1a1420",
       shirt: (p) => (Math.abs(Math.abs(p[0]) - 0.1) < 0.02 && p[1] > 1.0 ? col("#f4f4f4") : col("#1f5fd0")),

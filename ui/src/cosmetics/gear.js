@@ -181,7 +181,7 @@ function dinoHood(H) {
     part(blob(H.w + 0.08, 0.14, 0.2 + H.d * 0.3, 2.4), ...hood, [H.cx, H.y1, H.z1 + 0.1 - H.d * 0.15]),
     part(blob(0.95 * H.w, 0.05, 0.2, 2.4), "#ffffff", {}, [H.cx, H.y1 - 0.06, H.z1 + 0.1]),
     ...[1, -1].map((s) => part(sphere(0.035), "#ffe14a", { glow: "#ffe14a", gi: 0.6 }, [H.cx + s * 0.09, H.y1 + 0.08, H.z1 + 0.1])),
-    ...[1, -1].map((s) => part(blob(0.06, 0.05, 0.06, 2, 10, 8), ...hood, [H.cx + s * 0.09, H.y1 + 0.07, H.z1 + 0.085])),
+    ...[1, -1].map((s) => part(blob(0.07, 0.045, 0.06, 2, 10, 8), ...hood, [H.cx + s * 0.09, H.y1 + 0.05, H.z1 + 0.08])),
     part(blob(H.w + 0.04, 0.06, 0.16, 2.4), ...hood, [H.cx, H.y0 - 0.02, H.z1 - 0.03]),
   );
   for (let i = 0; i < 5; i++) g.add(part(cone(0.025, 0.05, 4), "#ffffff", {}, [H.cx - 0.12 + 0.06 * i, H.y1 - 0.1, H.z1 + 0.18], [PI, 0, 0]));

@@ -128,7 +128,7 @@ export function canopyTexture(def) {
 
 // The wing is a thick, arched parafoil: its middle rises above the line ties and
 // its tips droop, so that from the front it shows a curved band, not an edge.
-const WING_ARCH = 0.55, WING_THICK = 0.09;
+const WING_ARCH = 0.8, WING_THICK = 0.14;
 
 function wingGeometry() {
   const s = new Shape();
