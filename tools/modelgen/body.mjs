@@ -347,14 +347,14 @@ export class Figure {
     const lidColour = this.c.lid ?? this.c.skin.map((v) => v * 0.9);
     const lash = this.c.lash ?? col("#1c1210");
     for (const side of [1, -1]) {
-      const ex = side * s.hw * 0.37;
-      const ec = at(ex, 0.5, -0.008);
-      const rw = [0.026 * e, 0.021 * e, 0.013];
+      const ex = side * s.hw * 0.39;
+      const ec = at(ex, 0.49, -0.011);
+      const rw = [0.031 * e, 0.026 * e, 0.015];
       this.mesh.ellipsoid({ c: ec, r: rw, segU: 16, segV: 10, colour: white, weights: head, occlude: false });
-      const ic = add(ec, [side * -0.003, -0.001, 0.009]);
-      this.mesh.ellipsoid({ c: ic, r: [0.0135 * e, 0.015 * e, 0.006], segU: 14, segV: 8, colour: iris, weights: head, occlude: false });
-      this.mesh.ellipsoid({ c: add(ic, [0, 0, 0.004]), r: [0.0068 * e, 0.0078 * e, 0.004], segU: 10, segV: 6, colour: pupil, weights: head, occlude: false });
-      this.mesh.ellipsoid({ c: add(ic, [side * 0.004 * e, 0.005 * e, 0.0068]), r: [0.0032 * e, 0.0032 * e, 0.0015], segU: 6, segV: 4, colour: white, weights: head, occlude: false });
+      const ic = add(ec, [side * -0.004, -0.001, 0.011]);
+      this.mesh.ellipsoid({ c: ic, r: [0.0165 * e, 0.0185 * e, 0.006], segU: 14, segV: 8, colour: iris, weights: head, occlude: false });
+      this.mesh.ellipsoid({ c: add(ic, [0, 0, 0.004]), r: [0.0085 * e, 0.0095 * e, 0.004], segU: 10, segV: 6, colour: pupil, weights: head, occlude: false });
+      this.mesh.ellipsoid({ c: add(ic, [side * 0.005 * e, 0.006 * e, 0.0068]), r: [0.004 * e, 0.004 * e, 0.0015], segU: 6, segV: 4, colour: white, weights: head, occlude: false });
       // the lid covers the top of the eye; a stern face lowers its inner corner
       const tilt = side * (s.brow * 0.5);
       const cover = Math.PI * lerp(0.22, 0.5, s.lid);
@@ -365,19 +365,19 @@ export class Figure {
         return { p: add(ec, rotate(q, [0, 0, tilt])), r: 0.0028 * e };
       });
       this.mesh.tube({ path: rim, seg: 5, colour: lash, weights: head });
-      const bx = side * s.hw * 0.4;
-      const bc = at(bx, 0.6 - Math.max(0, s.brow) * 0.02, -0.001);
-      this.mesh.ellipsoid({ c: bc, r: [0.036 * e, 0.0095, 0.012], rot: [0, 0, side * (0.1 + s.brow * 0.55)], segU: 12, segV: 6, colour: this.c.brow ?? this.c.hair, weights: head, occlude: false });
+      const bx = side * s.hw * 0.41;
+      const bc = at(bx, 0.615 - Math.max(0, s.brow) * 0.02, -0.001);
+      this.mesh.ellipsoid({ c: bc, r: [0.038 * e, 0.011, 0.013], rot: [0, 0, side * (0.1 + s.brow * 0.55)], segU: 12, segV: 6, colour: this.c.brow ?? this.c.hair, weights: head, occlude: false });
     }
     const nose = at(0, 0.41, -0.006);
     this.mesh.ellipsoid({ c: nose, r: [0.021, 0.032, 0.026], rot: [0.25, 0, 0], segU: 14, segV: 10, colour: this.c.skin, weights: head, occlude: false });
     for (const side of [1, -1]) this.mesh.ellipsoid({ c: add(nose, [side * 0.016, -0.016, -0.004]), r: [0.011, 0.01, 0.012], segU: 8, segV: 6, colour: this.c.skin, weights: head, occlude: false });
     const lips = this.c.lips ?? mixSkin(this.c.skin);
-    const mw = 0.036;
+    const mw = 0.044;
     const mouth = Array.from({ length: 9 }, (_, i) => {
       const x = lerp(-mw, mw, i / 8);
-      const q = at(x, 0.285 + s.smile * 0.05 * (x / mw) ** 2, -0.002);
-      return { p: q, r: 0.0065 * (1 - 0.45 * (x / mw) ** 2) };
+      const q = at(x, 0.28 + s.smile * 0.055 * (x / mw) ** 2, -0.002);
+      return { p: q, r: 0.0085 * (1 - 0.45 * (x / mw) ** 2) };
     });
     this.mesh.tube({ path: mouth, seg: 6, colour: lips, weights: head });
     this.mesh.ellipsoid({ c: at(0, 0.25, -0.006), r: [0.02, 0.008, 0.01], segU: 10, segV: 6, colour: this.c.skin, weights: head, occlude: false });
@@ -424,8 +424,8 @@ export class Figure {
 }
 
 function mixSkin(skin) {
-  const lip = srgbHex("#9a4a46");
-  return skin.map((c, i) => c * 0.35 + lip[i] * 0.65);
+  const lip = srgbHex("#8a3a38");
+  return skin.map((c, i) => c * 0.3 + lip[i] * 0.7);
 }
 
 export { rotate, add, rigid, chain, lerp, smooth };

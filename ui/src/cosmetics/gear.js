@@ -59,8 +59,9 @@ function rbox(w, h, d, r = Math.min(w, h, d) * 0.35, seg = 2) {
 }
 
 // A rounded body filling a w × h × d box: n = 2 is an ellipsoid, a larger n squarer.
-function blob(w, h, d, n = 2.6, ws = 22, hs = 14) {
-  const g = new SphereGeometry(1, ws, hs);
+function blob(w, h, d, n = 2.6, ws = 24, hs = 14) {
+  // a multiple of four puts vertices on the x and z extremes
+  const g = new SphereGeometry(1, Math.ceil(ws / 4) * 4, hs);
   const p = g.getAttribute("position");
   const f = (v) => Math.sign(v) * Math.abs(v) ** (2 / n);
   for (let i = 0; i < p.count; i++) p.setXYZ(i, (f(p.getX(i)) * w) / 2, (f(p.getY(i)) * h) / 2, (f(p.getZ(i)) * d) / 2);

@@ -163,7 +163,9 @@ function canopyMesh(def, material) {
   const m = mesh(new SphereGeometry(RADIUS, 24, 8, 0, PI * 2, 0, cap.angle), material, [0, cap.height, 0]);
   m.scale.set(1, cap.squash, 1);
   // a hem round the rim gives the thin cloth an edge that reads from the side
-  const hem = new MeshStandardMaterial({ color: new Color().setStyle(def.c[def.pattern === "solid" ? 0 : 1]), roughness: 0.6 });
+  // a plain canopy keeps to its one colour: its hem is a lighter shade of it
+  const hemColour = def.pattern === "solid" ? new Color().setStyle(def.c[0]).lerp(new Color(1, 1, 1), 0.35) : new Color().setStyle(def.c[1]);
+  const hem = new MeshStandardMaterial({ color: hemColour, roughness: 0.6 });
   const r = RADIUS * Math.sin(cap.angle), y = RADIUS * Math.cos(cap.angle);
   m.add(mesh(new TorusGeometry(r, 0.05, 6, 48), hem, [0, y, 0], [PI / 2, 0, 0], [1, 1, 1 / cap.squash]));
   return m;
