@@ -342,7 +342,9 @@ export class Figure {
     const e = s.eyeScale;
     const head = rigid("head");
     const white = col("#f4f3ee");
-    const iris = this.c.eyes ?? col("#4a2f1c");
+    // a hazel that counts as skin tone: outfits repaint dark parts of the head in
+    // their hair colour, and eyes without a dark iris keep their look in them
+    const iris = this.c.eyes ?? col("#9a6a48");
     const pupil = col("#0c0806");
     const lidColour = this.c.lid ?? this.c.skin.map((v) => v * 0.9);
     const lash = this.c.lash ?? col("#1c1210");

@@ -214,7 +214,7 @@ export const characters = {
   },
   kid: {
     shape: { build: { head: 1, torso: 1.04, arms: 1.08, legs: 1.04, hands: 1.3, feet: 1.3 }, tufts: false, brow: -0.25, smile: 1, lid: 0.15, hw: 0.2, hh: 0.208, hd: 0.2, hy: 1.745, hz: 0.02, shoulder: 0.175, chestW: 0.165, waist: 0.15, hipW: 0.15, thigh: 0.078, calf: 0.06, upper: 0.05, fore: 0.046, neckR: 0.048, eyeScale: 1.45, shorts: 0.6, sleeve: 1.2, hairThick: 0.11, hairline: [0.78, 0.6, 0.36], shoe: 1.12, hand: 1.05 },
-    palette: { skin: SKIN.fair, hair: "#5a3418", shirt: stripes("#ffc83d", "#ff6b3d", 0.06), pants: "#3567b5", sock: "#f4f4f4", shoes: "#e23b3b", sole: "#f4f4f4", belt: "#3567b5" },
+    palette: { eyes: "#4f8fd0", skin: SKIN.fair, hair: "#5a3418", shirt: stripes("#ffc83d", "#ff6b3d", 0.06), pants: "#3567b5", sock: "#f4f4f4", shoes: "#e23b3b", sole: "#f4f4f4", belt: "#3567b5" },
     extra(fig) {
       cap(fig, { colour: "#2a9d5c", brimColour: "#1e7a46", back: true });
       // a school backpack with its straps
@@ -236,7 +236,7 @@ export const characters = {
   },
   mom: {
     shape: { build: { torso: 1.1, arms: 1.1, legs: 1.18, head: 1.08 }, hipW: 0.2, butt: 0.15, brow: -0.15, smile: 0.85, lid: 0.3, shoulder: 0.178, chestW: 0.172, chestD: 0.13, waist: 0.128, hipW: 0.168, butt: 0.13, thigh: 0.082, calf: 0.055, upper: 0.045, fore: 0.04, wrist: 0.031, neckR: 0.048, hw: 0.142, hh: 0.172, hd: 0.158, jaw: 0.36, chin: 0.012, sleeve: 0.95, hairThick: 0.11, hairline: [0.82, 0.5, 0.22] },
-    palette: { skin: SKIN.tan, hair: "#2a1510", shirt: "#d6457a", pants: "#3b4f7a", belt: "#3b4f7a", shoes: "#6b2a3a", sole: "#3a1a22", lips: "#c0605a" },
+    palette: { eyes: "#6a8a3a", skin: SKIN.tan, hair: "#2a1510", shirt: "#d6457a", pants: "#3b4f7a", belt: "#3b4f7a", shoes: "#6b2a3a", sole: "#3a1a22", lips: "#c0605a" },
     extra(fig) {
       const s = fig.s;
       fig.mesh.ellipsoid({ c: [0, s.hy + 0.02, s.hz - s.hd - 0.05], r: [0.085, 0.095, 0.075], segU: 18, segV: 12, colour: col("#2a1510"), weights: head });
@@ -350,7 +350,7 @@ export const characters = {
   },
   quill: {
     shape: { brow: 0.2, smile: 0.45, lid: 0.55, shoulder: 0.19, chestW: 0.178, waist: 0.14, sleeve: 0.86, hairThick: 0.11, hairline: [0.78, 0.55, 0.3] },
-    palette: { skin: SKIN.brown, hair: "#241a14", shirt: "#5a3d8a", pants: "#2a2a33", belt: "#14141a", shoes: "#e0e0dc", sole: "#5a3d8a", sleeve: "#5a3d8a" },
+    palette: { eyes: "#c08a30", skin: SKIN.brown, hair: "#241a14", shirt: "#5a3d8a", pants: "#2a2a33", belt: "#14141a", shoes: "#e0e0dc", sole: "#5a3d8a", sleeve: "#5a3d8a" },
     extra(fig) {
       const s = fig.s;
       const list = [];
@@ -397,7 +397,7 @@ export const characters = {
   },
   hipster: {
     shape: { build: { torso: 1.08, arms: 1.1, legs: 1.04 }, brow: 0.05, smile: 0.1, lid: 0.65, shoulder: 0.185, chestW: 0.17, waist: 0.14, hipW: 0.15, thigh: 0.074, calf: 0.052, sleeve: 1.0, hairThick: 0.066 },
-    palette: { skin: SKIN.fair, hair: "#3b2414", shirt: plaid("#b02a2a", "#6e1a1a", "#1e1e1e"), sleeve: plaid("#b02a2a", "#6e1a1a", "#1e1e1e"), pants: "#3d5a80", belt: "#3a2414", shoes: "#5a3418", sole: "#e8e0d0", legs: (p) => (p[1] < 0.2 ? col("#6f8fb5") : col("#3d5a80")) },
+    palette: { eyes: "#6a8aa0", skin: SKIN.fair, hair: "#3b2414", shirt: plaid("#b02a2a", "#6e1a1a", "#1e1e1e"), sleeve: plaid("#b02a2a", "#6e1a1a", "#1e1e1e"), pants: "#3d5a80", belt: "#3a2414", shoes: "#5a3418", sole: "#e8e0d0", legs: (p) => (p[1] < 0.2 ? col("#6f8fb5") : col("#3d5a80")) },
     extra(fig) {
       beard(fig, "#3b2414", { length: 0.05 });
       glasses(fig, { colour: "#1a1a1a", metal: false });
@@ -548,7 +548,7 @@ export const characters = {
   rival2: {
     shape: { build: { torso: 1.14, arms: 1.12, legs: 1.16 }, brow: 0.3, smile: 0.15, lid: 0.4, shoulder: 0.19, chestW: 0.178, chestD: 0.125, waist: 0.135, hipW: 0.16, upper: 0.05, fore: 0.043, sleeve: 0.84, hw: 0.145, hh: 0.172, hd: 0.158, jaw: 0.34, hairThick: 0.088, hairline: [0.8, 0.5, 0.25] },
     palette: {
-      skin: SKIN.fair, hair: "#1a1420",
+      eyes: "#5aa0d8", skin: SKIN.fair, hair: "#1a1420",
       shirt: (p) => (Math.abs(Math.abs(p[0]) - 0.1) < 0.02 && p[1] > 1.0 ? col("#f4f4f4") : col("#1f5fd0")),
       sleeve: (p) => (p[1] < 0.95 ? col("#f4f4f4") : col("#1f5fd0")), pants: "#14213d", belt: "#f4f4f4", shoes: "#f4f4f4", sole: "#1f5fd0", gloves: "#14213d",
     },
