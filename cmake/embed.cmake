@@ -1,5 +1,5 @@
 # Writes an assembly file that pulls every file under UI_DIR into the executable
-# with .incbin and lays out a table of names and sizes (see host/embedded.cpp).
+# with .incbin and lays out a table of names and sizes (see localapi/embedded.cpp).
 # Arguments: UI_DIR, OUTPUT, FORMAT (elf or coff).
 file(GLOB_RECURSE files RELATIVE "${UI_DIR}" "${UI_DIR}/*")
 list(SORT files)

@@ -66,7 +66,7 @@ Result<void> check(Installer& in) {
     auto manifest = parseManifest(*text);
     if (!manifest) return failWith(kNoUpdateServer, manifest.error());
     const NeededFiles need = needed(in.installDir, *manifest);
-    in.state.update([&](Progress& p, std::optional<Manifest>& currentManifest) {
+    in.state.withRelease([&](Progress& p, std::optional<Manifest>& currentManifest) {
         currentManifest = std::move(*manifest);
         p.version = currentManifest->version;
         p.need = need.bytes;
@@ -77,20 +77,7 @@ Result<void> check(Installer& in) {
 }
 
 void runCheck(Installer& in) {
-    const auto [busy, mark] = in.state.updateMarked([](Progress& p, std::optional<Manifest>&) {
-        if (isBusy(p.state)) return true;
-        p.state = state::checking;
-        p.error.clear();
-        return false;
-    });
-    if (busy) return;
-    const auto result = check(in);
-    in.state.updateSince(mark, [&](Progress& p, std::optional<Manifest>&) {
-        if (result) {
-            p.state = state::idle;
-        } else {
-            p.state = state::error;
-            p.error = result.error().message;
-        }
-    });
+    const auto mark = in.state.run().beginCheck();
+    if (!mark) return;
+    in.state.run().endCheck(*mark, check(in));
 }

@@ -4,6 +4,7 @@
 #include "install/paths.h"
 #include "platform/files.h"
 #include "platform/sha256.h"
+#include "run/task.h"
 
 #include <algorithm>
 #include <optional>
@@ -223,7 +224,7 @@ private:
     }
 
     void setFile(const FileEntry& entry) {
-        in_.state.update([&](Progress& p, std::optional<Manifest>&) { p.file = entry.path; });
+        in_.state.run().update([&](Progress& p) { p.file = entry.path; });
     }
 
     Installer& in_;
@@ -232,7 +233,7 @@ private:
     PendingFiles pending_;
     const std::function<void(std::int64_t)> progress_ = [this](std::int64_t fileBytes) {
         const auto elapsed = in_.clock.now() - start_;
-        in_.state.update([&](Progress& p, std::optional<Manifest>&) {
+        in_.state.run().update([&](Progress& p) {
             p.done = completed_ + fileBytes;
             p.speed = averageSpeed(p.done, elapsed, p.speed);
         });
@@ -285,10 +286,10 @@ void sweep(const std::filesystem::path& installDir, const Manifest& release) {
 
 Result<void> download(Installer& in) {
     if (auto checked = check(in); !checked) return checked;
-    auto release = in.state.update([](Progress&, std::optional<Manifest>& current) { return current; });
+    auto release = in.state.withRelease([](Progress&, std::optional<Manifest>& current) { return current; });
     if (!release) release.emplace();
     const NeededFiles need = needed(in.installDir, *release);
-    in.state.update([&](Progress& p, std::optional<Manifest>&) {
+    in.state.run().update([&](Progress& p) {
         p.total = need.bytes;
         p.done = 0;
     });
@@ -309,36 +310,10 @@ Result<void> download(Installer& in) {
 }
 
 bool startDownload(Installer in) {
-    const bool started = in.state.update([](Progress& p, std::optional<Manifest>&) {
-        if (isBusy(p.state)) return false;
-        p.state = state::downloading;
-        p.error.clear();
-        p.done = 0;
-        return true;
+    if (!in.state.run().beginDownload()) return false;
+    RunRecord& run = in.state.run();
+    return startTask(run, [in = std::move(in)]() mutable { return download(in); }, [](Progress& p) {
+        p.need = 0;
+        p.needN = 0;
     });
-    if (!started) return false;
-    InstallState& record = in.state;
-    try {
-        std::thread([in = std::move(in)]() mutable {
-            const auto result = download(in);
-            in.state.update([&](Progress& p, std::optional<Manifest>&) {
-                if (result) {
-                    p.state = state::done;
-                    p.need = 0;
-                    p.needN = 0;
-                } else {
-                    p.state = state::error;
-                    p.error = result.error().message;
-                }
-            });
-        }).detach();
-    } catch (const std::exception& e) {
-        // Left "downloading", the launcher would count as busy for ever.
-        record.update([&](Progress& p, std::optional<Manifest>&) {
-            p.state = state::error;
-            p.error = e.what();
-        });
-        return false;
-    }
-    return true;
 }

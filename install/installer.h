@@ -1,17 +1,15 @@
 #pragma once
-// What the check, the download and the maintenance actions work with. Built from
-// the App for requests; unit tests build one around a fake network and clock.
-#include "install/progress.h"
+// What the check, the download and the maintenance actions work with, and what
+// the install endpoints add to it. Built by the application; unit tests build
+// one around a fake network and clock.
+#include "install/state.h"
 #include "platform/clock.h"
 #include "platform/http_client.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
-
-struct App;
-
-using Transport = std::function<Result<HttpResponse>(const HttpRequest&, const BodySink&)>;
 
 struct Installer {
     std::filesystem::path installDir;
@@ -22,4 +20,12 @@ struct Installer {
     Transport files;
 };
 
-Installer installerFor(App& app);
+struct InstallContext {
+    Installer installer;
+    std::string launcherVersion;
+    // Known once serving has started.
+    const std::uint16_t& port;
+    // True while a newer launcher must be installed before the game may start.
+    std::function<bool()> launcherOutdated;
+    std::function<void(const std::filesystem::path&)> openFolder;
+};

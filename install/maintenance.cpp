@@ -1,15 +1,14 @@
 #include "install/maintenance.h"
 
-#include "host/answers.h"
-#include "host/json.h"
-#include "host/window.h"
 #include "install/state_report.h"
+#include "localapi/answers.h"
+#include "localapi/json.h"
 #include "platform/files.h"
 #include "platform/process.h"
-#include "selfupdate/outdated.h"
+#include "run/task.h"
 
+#include <memory>
 #include <system_error>
-#include <thread>
 
 std::string gameConfig(const std::string& serverUrl, const std::string& token) {
     std::string text = encodeJSON(Json{{"server", serverUrl}, {"token", token}});
@@ -26,42 +25,42 @@ std::string playToken(const std::string& body) {
 }
 
 bool uninstall(Installer& in) {
-    const auto [downloading, mark] = in.state.updateMarked(
-        [](Progress& p, std::optional<Manifest>&) { return p.state == state::downloading; });
-    if (downloading) return false;
+    const auto mark = in.state.run().markUnlessDownloading();
+    if (!mark) return false;
     removeTree(in.installDir);
     (void)createDirectories(in.installDir);
-    in.state.updateSince(mark, [](Progress& p, std::optional<Manifest>&) { p = Progress{}; });
+    in.state.run().reset(*mark);
     return true;
 }
 
-void apiPlay(App& app, const Request& req, Response& res) {
+void apiPlay(InstallContext& ctx, const Request& req, Response& res) {
     // One byte past the limit tells a body that is too long from one that fits.
     const std::string token = playToken(req.readBody(kPlayBodyLimit + 1));
-    if (launcherOutdated(app))
+    if (ctx.launcherOutdated())
         return errorAnswer(res, 426, "חובה לעדכן את הלאנצ'ר לפני שמשחקים");
-    const auto dir = app.config.installDir;
+    const auto dir = ctx.installer.installDir;
     const auto program = dir / kGameProgram;
     std::error_code ec;
     if (!std::filesystem::exists(program, ec)) return errorAnswer(res, 400, "המשחק לא מותקן");
     // The game finds the previous file, or none, when this fails.
-    (void)writeFileDurably(dir / "config.json", gameConfig(app.config.serverUrl, token),
+    (void)writeFileDurably(dir / "config.json", gameConfig(ctx.installer.serverUrl, token),
                            FileAccess::ownerOnly);
     makeExecutable(program);
     auto game = startProcess({.program = program, .workDir = dir});
     if (!game)
         return errorAnswer(res, 500, "לא הצלחתי להפעיל את המשחק: " + game.error().message);
-    std::thread([game = std::move(*game)]() mutable { game.wait(); }).detach();
+    // Waited for on a task of its own, so that it leaves nothing behind when it ends.
+    auto waited = std::make_shared<Process>(std::move(*game));
+    if (!startDetached([waited] { waited->wait(); })) waited->detach();
     noContent(res);
 }
 
-void apiUninstall(App& app, const Request&, Response& res) {
-    auto in = installerFor(app);
-    if (!uninstall(in)) return errorAnswer(res, 409, "busy");
-    writeJSON(res, stateReport(app));
+void apiUninstall(InstallContext& ctx, const Request&, Response& res) {
+    if (!uninstall(ctx.installer)) return errorAnswer(res, 409, "busy");
+    writeJSON(res, stateReport(ctx));
 }
 
-void apiOpenFolder(App& app, const Request&, Response& res) {
-    openPath(app.config.installDir);
+void apiOpenFolder(InstallContext& ctx, const Request&, Response& res) {
+    ctx.openFolder(ctx.installer.installDir);
     noContent(res);
 }

@@ -1,8 +1,7 @@
 #pragma once
 // Starting the game and looking after the installation.
-#include "host/app.h"
-#include "host/http.h"
 #include "install/installer.h"
+#include "localapi/http.h"
 
 #include <cstddef>
 #include <string>
@@ -19,6 +18,6 @@ std::string playToken(const std::string& body);
 // An uninstall's work: false (and nothing changed) while a download runs.
 bool uninstall(Installer& in);
 
-void apiPlay(App& app, const Request& req, Response& res);
-void apiUninstall(App& app, const Request& req, Response& res);
-void apiOpenFolder(App& app, const Request& req, Response& res);
+void apiPlay(InstallContext& ctx, const Request& req, Response& res);
+void apiUninstall(InstallContext& ctx, const Request& req, Response& res);
+void apiOpenFolder(InstallContext& ctx, const Request& req, Response& res);

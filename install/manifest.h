@@ -1,7 +1,7 @@
 #pragma once
 // The release manifest: on the server as /game/manifest.json, in the install
 // directory as .manifest.json (the last release installed completely).
-#include "host/json.h"
+#include "localapi/json.h"
 #include "platform/error.h"
 
 #include <cstdint>

@@ -1,26 +1,28 @@
 #include "install/state_report.h"
 
-#include "host/answers.h"
+#include "localapi/answers.h"
+#include "run/progress_json.h"
 #include "platform/paths.h"
 #include "platform/system.h"
 
 #include <system_error>
 
-Json stateReport(const App& app) {
-    const auto manifest = localManifest(app.config.installDir);
+Json stateReport(const InstallContext& ctx) {
+    const Installer& in = ctx.installer;
+    const auto manifest = localManifest(in.installDir);
     std::error_code ec;
-    const bool gamePresent = std::filesystem::exists(app.config.installDir / "Game.exe", ec);
-    const Progress progress = app.install.snapshot();
+    const bool gamePresent = std::filesystem::exists(in.installDir / "Game.exe", ec);
+    const Progress progress = in.state.snapshot();
     return Json{
-        {"installDir", pathToUtf8(app.config.installDir)},
+        {"installDir", pathToUtf8(in.installDir)},
         {"installed", gamePresent && manifest.has_value()},
-        {"launcherVersion", app.config.version},
+        {"launcherVersion", ctx.launcherVersion},
         {"localVersion", manifest ? manifest->version : std::string()},
         {"os", std::string(osName())},
-        {"port", app.config.port},
+        {"port", ctx.port},
         {"progress", progressJSON(progress)},
-        {"settings", Json{{"worker", app.config.serverUrl}}},
+        {"settings", Json{{"worker", in.serverUrl}}},
     };
 }
 
-void apiState(const App& app, const Request&, Response& res) { writeJSON(res, stateReport(app)); }
+void apiState(const InstallContext& ctx, const Request&, Response& res) { writeJSON(res, stateReport(ctx)); }

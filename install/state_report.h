@@ -1,10 +1,10 @@
 #pragma once
-#include "host/app.h"
-#include "host/http.h"
-#include "host/json.h"
+#include "install/installer.h"
+#include "localapi/http.h"
+#include "localapi/json.h"
 
 // The state report, built anew from the install directory on every call.
-Json stateReport(const App& app);
+Json stateReport(const InstallContext& ctx);
 
 // /api/state, any method.
-void apiState(const App& app, const Request& req, Response& res);
+void apiState(const InstallContext& ctx, const Request& req, Response& res);

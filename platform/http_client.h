@@ -49,6 +49,9 @@ struct HttpResponse {
 // Receives the answer body as it arrives; returning false stops the transfer.
 using BodySink = std::function<bool(int status, std::string_view chunk)>;
 
+// Collects the body into `body` up to `limit` bytes; the transfer stops past that.
+BodySink collectBody(std::string& body, std::size_t limit);
+
 // An HTTP(S) client that keeps its connections open for reuse.
 // send may be called from several tasks at once.
 class HttpClient {
@@ -71,3 +74,9 @@ public:
 private:
     std::unique_ptr<Impl> impl_;
 };
+
+// One exchange as the subsystems make it: a client's send, or a fake in tests.
+using Transport = std::function<Result<HttpResponse>(const HttpRequest&, const BodySink&)>;
+
+// Exchanges through `client`, which must outlive the transport.
+Transport transportOf(HttpClient& client);

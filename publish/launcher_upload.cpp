@@ -1,6 +1,6 @@
 #include "publish/launcher_upload.h"
 
-#include "host/answers.h"
+#include "localapi/answers.h"
 #include "platform/http_client.h"
 #include "platform/paths.h"
 #include "publish/files.h"
@@ -15,7 +15,7 @@ constexpr std::size_t kReplyLimit = 2048;
 constexpr const char* kNotZip = "צריך לבחור קובץ zip";
 }  // namespace
 
-void apiPublishLauncher(const App& app, const Request& req, Response& res) {
+void apiPublishLauncher(PublishContext& ctx, const Request& req, Response& res) {
     auto request = decodeLauncherUploadRequest(req.readBody(kBodyLimit));
     if (!request) return errorAnswer(res, 400, "bad request");
     const auto file = pathFromUtf8(request->file);
@@ -28,15 +28,14 @@ void apiPublishLauncher(const App& app, const Request& req, Response& res) {
     auto source = fileBody(file, size);
     if (!source) return errorAnswer(res, 400, kNotZip);
 
-    HttpClient client;
     std::string reply;
-    auto answer = client.fetch({.method = "PUT",
-                                .url = app.config.serverUrl + "/api/admin/launcher",
-                                .headers = {{"Authorization", "Bearer " + request->token},
-                                            {"Content-Type", "application/zip"}},
-                                .source = std::move(*source),
-                                .timeout = std::chrono::seconds(600)},
-                               reply, kReplyLimit);
+    auto answer = ctx.http({.method = "PUT",
+                            .url = ctx.serverUrl + "/api/admin/launcher",
+                            .headers = {{"Authorization", "Bearer " + request->token},
+                                        {"Content-Type", "application/zip"}},
+                            .source = std::move(*source),
+                            .timeout = std::chrono::seconds(600)},
+                           collectBody(reply, kReplyLimit));
     if (!answer) return errorAnswer(res, 502, answer.error().message);
     if (answer->status != 200) return errorAnswer(res, answer->status, reply);
     writeJSON(res, Json{{"ok", true}, {"size", size}});

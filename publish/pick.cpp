@@ -1,6 +1,6 @@
 #include "publish/pick.h"
 
-#include "host/answers.h"
+#include "localapi/answers.h"
 #include "platform/picker.h"
 #include "publish/requests.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "host/http.h"
+#include "localapi/http.h"
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
 #include "publish/requests.h"
 
-#include "host/json.h"
+#include "localapi/json.h"
 
 #include <algorithm>
 

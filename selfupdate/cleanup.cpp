@@ -2,8 +2,9 @@
 
 #include "selfupdate/download.h"
 
+#include "run/task.h"
+
 #include <system_error>
-#include <thread>
 
 void removeLeftovers(const std::filesystem::path& exe, Clock& clock) {
     if (exe.empty()) return;
@@ -21,5 +22,6 @@ void removeLeftovers(const std::filesystem::path& exe, Clock& clock) {
 }
 
 void cleanupOldLauncher(const std::filesystem::path& exe, Clock& clock) {
-    std::thread([exe, &clock] { removeLeftovers(exe, clock); }).detach();
+    // Not started: the leftovers wait for the next start.
+    (void)startDetached([exe, &clock] { removeLeftovers(exe, clock); });
 }

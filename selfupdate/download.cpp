@@ -70,13 +70,12 @@ Result<std::string> verifiedExecutable(std::string_view package, const LauncherR
     return content;
 }
 
-Result<std::filesystem::path> downloadLauncher(const std::string& serverUrl,
+Result<std::filesystem::path> downloadLauncher(const Transport& http, const std::string& serverUrl,
                                                const LauncherRelease& release,
                                                const std::filesystem::path& exe) {
-    HttpClient client;
     // The version goes out exactly as the release names it.
     const auto package = fetchOk(
-        client,
+        http,
         {.url = serverUrl + "/download?v=" + release.version, .timeout = std::chrono::seconds(600)},
         kPackageLimit);
     if (!package) return std::unexpected(package.error());

@@ -1,6 +1,7 @@
 #pragma once
 // Fetching and verifying the update package of a launcher release.
 #include "platform/error.h"
+#include "platform/http_client.h"
 #include "selfupdate/release.h"
 
 #include <cstddef>
@@ -17,7 +18,7 @@ Result<std::string> verifiedExecutable(std::string_view package, const LauncherR
 
 // Downloads <server>/download?v=<version> and writes the verified executable
 // to "<exe>.new" (mode 0755); returns that path.
-Result<std::filesystem::path> downloadLauncher(const std::string& serverUrl,
+Result<std::filesystem::path> downloadLauncher(const Transport& http, const std::string& serverUrl,
                                                const LauncherRelease& release,
                                                const std::filesystem::path& exe);
 

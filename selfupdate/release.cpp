@@ -1,26 +1,22 @@
 #include "selfupdate/release.h"
 
-#include "host/app.h"
-#include "host/json.h"
-#include "platform/http_client.h"
-#include "selfupdate/outdated.h"
+#include "localapi/json.h"
+#include "run/task.h"
+#include "selfupdate/context.h"
 #include "selfupdate/version.h"
 
 #include <chrono>
-#include <thread>
 
 namespace {
 constexpr std::size_t kBodyLimit = 65536;
 constexpr std::size_t kDigestLength = 64;
 }  // namespace
 
-Result<std::string> fetchOk(HttpClient& client, const HttpRequest& request, std::size_t limit) {
+Result<std::string> fetchOk(const Transport& http, const HttpRequest& request, std::size_t limit) {
     std::string body;
-    const auto res = client.send(request, [&](int status, std::string_view chunk) {
-        if (status != 200) return false;
-        const std::size_t room = limit - body.size();
-        body.append(chunk.substr(0, room));
-        return chunk.size() <= room;
+    const BodySink collect = collectBody(body, limit);
+    const auto res = http(request, [&](int status, std::string_view chunk) {
+        return status == 200 && collect(status, chunk);
     });
     if (!res) {
         // A body that broke off after a status other than 200 is still that status.
@@ -54,12 +50,11 @@ Result<LauncherRelease> decodeLauncherRelease(std::string_view body) {
     return r;
 }
 
-Result<LauncherRelease> fetchLauncherRelease(const std::string& serverUrl) {
+Result<LauncherRelease> fetchLauncherRelease(const Transport& http, const std::string& serverUrl) {
     const auto unixSeconds = std::chrono::duration_cast<std::chrono::seconds>(
         std::chrono::system_clock::now().time_since_epoch());
-    HttpClient client;
     const auto body = fetchOk(
-        client,
+        http,
         {.url = serverUrl + "/launcher/version.json?t=" + std::to_string(unixSeconds.count()),
          .timeout = std::chrono::seconds(15)},
         kBodyLimit);
@@ -67,24 +62,24 @@ Result<LauncherRelease> fetchLauncherRelease(const std::string& serverUrl) {
     return decodeLauncherRelease(*body);
 }
 
-void storeLauncherRelease(App& app, LauncherRelease release) {
-    std::lock_guard g(app.launcher.lock);
-    app.launcher.release = std::move(release);
+void storeLauncherRelease(LauncherStore& store, LauncherRelease release) {
+    std::lock_guard g(store.lock);
+    store.release = std::move(release);
 }
 
-void startLauncherReleaseFetch(App& app) {
-    std::thread([&app] {
-        // A failure leaves the launcher counting as up to date; the page asks again later.
-        if (auto release = fetchLauncherRelease(app.config.serverUrl))
-            storeLauncherRelease(app, std::move(*release));
-    }).detach();
+void startLauncherReleaseFetch(SelfUpdateContext& ctx) {
+    // Not started, or failed: the launcher counts as up to date; the page asks again later.
+    (void)startDetached([&ctx] {
+        if (auto release = fetchLauncherRelease(ctx.http, ctx.serverUrl))
+            storeLauncherRelease(ctx.store, std::move(*release));
+    });
 }
 
-bool launcherOutdated(App& app) {
+bool launcherOutdated(LauncherStore& store, const std::string& version) {
     std::optional<std::string> stored;
     {
-        std::lock_guard g(app.launcher.lock);
-        if (app.launcher.release) stored = app.launcher.release->version;
+        std::lock_guard g(store.lock);
+        if (store.release) stored = store.release->version;
     }
-    return stored && newerVersion(*stored, app.config.version);
+    return stored && newerVersion(*stored, version);
 }

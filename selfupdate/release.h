@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-struct App;
+struct SelfUpdateContext;
 
 struct LauncherRelease {
     std::string version;
@@ -19,7 +19,7 @@ struct LauncherRelease {
 // The body of a 200 answer, at most `limit` bytes (a longer one is cut there).
 // Any other status is the error "HTTP <status>": its body is not read past the
 // first piece, so an error page that stalls or breaks off is still that status.
-Result<std::string> fetchOk(HttpClient& client, const HttpRequest& request, std::size_t limit);
+Result<std::string> fetchOk(const Transport& http, const HttpRequest& request, std::size_t limit);
 
 // Reads one release record: text members matched without regard to case; a
 // member of another type, an empty version or a digest that is not 64
@@ -28,11 +28,8 @@ Result<LauncherRelease> decodeLauncherRelease(std::string_view body);
 
 // GET <server>/launcher/version.json?t=<unix seconds>: 15 s for the whole
 // exchange, at most 64 KiB of body read.
-Result<LauncherRelease> fetchLauncherRelease(const std::string& serverUrl);
-
-// Makes the record the one the outdated test looks at.
-void storeLauncherRelease(App& app, LauncherRelease release);
+Result<LauncherRelease> fetchLauncherRelease(const Transport& http, const std::string& serverUrl);
 
 // Fetches the launcher release record on a background task at start-up and
 // stores it for the outdated test of /api/play; returns at once.
-void startLauncherReleaseFetch(App& app);
+void startLauncherReleaseFetch(SelfUpdateContext& ctx);

@@ -1,14 +1,13 @@
 #include "selfupdate/swap.h"
 
-#include "host/app.h"
-#include "host/server.h"
 #include "platform/files.h"
+#include "run/task.h"
+#include "selfupdate/context.h"
 #include "selfupdate/download.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
-#include <thread>
 
 // Renames go through replaceFile: it reports the system's own reason, and it
 // never copies, since a copy must not stand in for moving the running image.
@@ -43,12 +42,10 @@ void handOverTo(const std::filesystem::path& exe, Clock& clock, const HandOver& 
     if (auto again = how.start({.program = exe})) again->detach();
 }
 
-void startRelaunch(App& app, const std::filesystem::path& exe) {
-    std::thread([&app, exe] {
-        handOverTo(exe, app.clock, {.closeServer = [&app] {
-                       if (app.server) app.server->closeAll();
-                   }});
+Result<void> startRelaunch(SelfUpdateContext& ctx, const std::filesystem::path& exe) {
+    return startDetached([&ctx, exe] {
+        handOverTo(exe, ctx.clock, {.closeServer = ctx.closeServer});
         std::fflush(nullptr);
         std::_Exit(0);
-    }).detach();
+    });
 }

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <functional>
 
-struct App;
+struct SelfUpdateContext;
 
 // EXE -> EXE.old, then EXE.new -> EXE. Each failure undoes what came before it
 // (EXE.new deleted, or EXE.old moved back) and says which step failed.
@@ -25,4 +25,5 @@ struct HandOver {
 void handOverTo(const std::filesystem::path& exe, Clock& clock, const HandOver& how);
 
 // handOverTo on a background task, then the end of this process (status 0).
-void startRelaunch(App& app, const std::filesystem::path& exe);
+// Fails, and this process goes on, when the task cannot be started.
+Result<void> startRelaunch(SelfUpdateContext& ctx, const std::filesystem::path& exe);

@@ -11,12 +11,20 @@ std::string HttpResponse::header(std::string_view name) const {
     return {};
 }
 
+BodySink collectBody(std::string& body, std::size_t limit) {
+    return [&body, limit](int, std::string_view chunk) {
+        const std::size_t room = limit - std::min(limit, body.size());
+        body.append(chunk.substr(0, room));
+        return chunk.size() <= room;
+    };
+}
+
 Result<HttpResponse> HttpClient::fetch(const HttpRequest& request, std::string& body,
                                        std::size_t limit) {
     body.clear();
-    return send(request, [&](int, std::string_view chunk) {
-        const std::size_t room = limit - body.size();
-        body.append(chunk.substr(0, room));
-        return chunk.size() <= room;
-    });
+    return send(request, collectBody(body, limit));
+}
+
+Transport transportOf(HttpClient& client) {
+    return [&client](const HttpRequest& request, const BodySink& sink) { return client.send(request, sink); };
 }

@@ -1,5 +1,5 @@
-#include "host/config.h"
-#include "host/window.h"
+#include "app/config.h"
+#include "app/window.h"
 #include "platform/browser.h"
 #include "platform/paths.h"
 

@@ -65,7 +65,7 @@ TEST(Check, BadDocumentsFailAtOnceAndKeepTheLastResult) {
     all.push_back(tooLong);
     for (const auto& body : all) {
         InstallRig rig;
-        rig.state.update([](Progress& p, std::optional<Manifest>&) {
+        rig.state.run().update([](Progress& p) {
             p.version = "old";
             p.need = 5;
             p.checked = true;
@@ -139,25 +139,25 @@ TEST(RunCheck, RecordsTheResultAndItsState) {
     rig.server.on(kManifestPath, {{.status = 404}, {.body = manifestText("7", {entryFor("Game.exe", "MZ")})}});
     runCheck(rig.in);
     Progress p = rig.state.snapshot();
-    EXPECT_EQ(p.state, state::error);
+    EXPECT_EQ(p.state, RunState::error);
     EXPECT_EQ(p.error, std::string(kNoUpdateServer) + ": " + kNoRelease);
     EXPECT_FALSE(p.checked);
 
     runCheck(rig.in);
     p = rig.state.snapshot();
-    EXPECT_EQ(p.state, state::idle);
+    EXPECT_EQ(p.state, RunState::idle);
     EXPECT_EQ(p.error, "");
     EXPECT_EQ(p.version, "7");
     EXPECT_EQ(p.need, 2);
     EXPECT_EQ(p.needN, 1);
     EXPECT_TRUE(p.checked);
-    rig.state.update([](Progress&, std::optional<Manifest>& m) { EXPECT_EQ(m->version, "7"); });
+    rig.state.withRelease([](Progress&, std::optional<Manifest>& m) { EXPECT_EQ(m->version, "7"); });
 }
 
 TEST(RunCheck, DoesNothingWhileBusy) {
-    for (auto busy : {state::downloading, state::publishing}) {
+    for (auto busy : {RunState::downloading, RunState::publishing}) {
         InstallRig rig;
-        rig.state.update([&](Progress& p, std::optional<Manifest>&) { p.state = busy; });
+        rig.state.run().update([&](Progress& p) { p.state = busy; });
         runCheck(rig.in);
         EXPECT_EQ(rig.state.snapshot().state, busy);
         EXPECT_EQ(rig.server.requests(kManifestPath), 0);
@@ -168,26 +168,26 @@ TEST(RunCheck, DoesNothingWhileBusy) {
 // its state when the check ends, also when it has already finished by then.
 TEST(RunCheck, ARunBegunDuringTheCheckKeepsItsState) {
     struct Case {
-        std::string_view begun;
-        std::string_view endsAs;
+        RunState begun;
+        RunState endsAs;
     };
-    const Case cases[] = {{state::downloading, state::downloading},
-                          {state::publishing, state::publishing},
-                          {state::downloading, state::done},
-                          {state::publishing, state::error}};
+    const Case cases[] = {{RunState::downloading, RunState::downloading},
+                          {RunState::publishing, RunState::publishing},
+                          {RunState::downloading, RunState::done},
+                          {RunState::publishing, RunState::error}};
     for (const auto& c : cases) {
         for (bool checkFails : {false, true}) {
             InstallRig rig;
             const auto manifest = manifestText("1", {});
             rig.in.manifests = [&](const HttpRequest&, const BodySink& sink) -> Result<HttpResponse> {
-                rig.state.update([&](Progress& p, std::optional<Manifest>&) { p.state = c.begun; });
-                rig.state.update([&](Progress& p, std::optional<Manifest>&) { p.state = c.endsAs; });
+                rig.state.run().update([&](Progress& p) { p.state = c.begun; });
+                rig.state.run().update([&](Progress& p) { p.state = c.endsAs; });
                 if (checkFails) return HttpResponse{.status = 404};
                 sink(200, manifest);
                 return HttpResponse{.status = 200};
             };
             runCheck(rig.in);
-            EXPECT_EQ(rig.state.snapshot().state, c.endsAs) << c.begun << " " << checkFails;
+            EXPECT_EQ(rig.state.snapshot().state, c.endsAs) << stateName(c.begun) << " " << checkFails;
             EXPECT_EQ(rig.state.snapshot().error, "");
         }
     }

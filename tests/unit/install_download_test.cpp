@@ -279,9 +279,9 @@ TEST(Progress, DoneCountsFinishedFilesAndFallsBackOnARetry) {
 }
 
 TEST(StartDownload, IsRefusedWhileBusy) {
-    for (auto busy : {state::downloading, state::publishing}) {
+    for (auto busy : {RunState::downloading, RunState::publishing}) {
         InstallRig rig;
-        rig.state.update([&](Progress& p, std::optional<Manifest>&) { p.state = busy; });
+        rig.state.run().update([&](Progress& p) { p.state = busy; });
         EXPECT_FALSE(startDownload(rig.in));
         EXPECT_EQ(rig.state.snapshot().state, busy);
     }
@@ -290,35 +290,34 @@ TEST(StartDownload, IsRefusedWhileBusy) {
 TEST(Uninstall, RefusesOnlyWhileDownloadingAndResetsTheRecord) {
     InstallRig rig;
     rig.dir.write("Game.exe", "MZ");
-    rig.state.update([](Progress& p, std::optional<Manifest>&) { p.state = state::downloading; });
+    rig.state.run().update([](Progress& p) { p.state = RunState::downloading; });
     EXPECT_FALSE(uninstall(rig.in));
     EXPECT_TRUE(rig.dir.exists("Game.exe"));
 
-    rig.state.update([](Progress& p, std::optional<Manifest>& m) {
-        p = Progress{.state = std::string(state::publishing), .total = 9, .checked = true};
+    rig.state.withRelease([](Progress& p, std::optional<Manifest>& m) {
+        p = Progress{.state = RunState::publishing, .total = 9, .checked = true};
         m = Manifest{.version = "kept"};
     });
     EXPECT_TRUE(uninstall(rig.in));
     EXPECT_FALSE(rig.dir.exists("Game.exe"));
     const Progress p = rig.state.snapshot();
-    EXPECT_EQ(p.state, state::idle);
+    EXPECT_EQ(p.state, RunState::idle);
     EXPECT_EQ(p.total, 0);
     EXPECT_FALSE(p.checked);
-    rig.state.update([](Progress&, std::optional<Manifest>& m) { EXPECT_EQ(m->version, "kept"); });
+    rig.state.withRelease([](Progress&, std::optional<Manifest>& m) { EXPECT_EQ(m->version, "kept"); });
 }
 
 // The uninstall's steps: test, work without the lock, final change since the mark.
 TEST(Uninstall, ARunBegunDuringTheRemovalKeepsItsState) {
-    for (auto begun : {state::downloading, state::publishing}) {
-        InstallState st;
-        const auto [downloading, mark] =
-            st.updateMarked([](Progress& p, std::optional<Manifest>&) { return p.state == state::downloading; });
-        ASSERT_FALSE(downloading);
-        st.update([&](Progress& p, std::optional<Manifest>&) {
+    for (auto begun : {RunState::downloading, RunState::publishing}) {
+        RunRecord st;
+        const auto mark = st.markUnlessDownloading();
+        ASSERT_TRUE(mark);
+        st.update([&](Progress& p) {
             p.state = begun;
             p.total = 5;
         });
-        EXPECT_FALSE(st.updateSince(mark, [](Progress& p, std::optional<Manifest>&) { p = Progress{}; }));
+        EXPECT_FALSE(st.reset(*mark));
         EXPECT_EQ(st.snapshot().state, begun);
         EXPECT_EQ(st.snapshot().total, 5);
     }

@@ -1,4 +1,4 @@
-#include "host/json.h"
+#include "localapi/json.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host/lifetime.h"
+#include "app/lifetime.h"
 
 #include "fake_clock.h"
 
@@ -20,15 +20,15 @@ TEST_P(LifetimeTest, EndsAtTheFirstTickPastTheLimit) {
     const Case& c = GetParam();
     FakeClock clock;
     AliveRecord alive;
-    InstallState install;
-    if (c.busyUntil > 0s) install.update([](Progress& p, auto&) { p.state = "downloading"; });
+    RunRecord run;
+    if (c.busyUntil > 0s) run.update([](Progress& p) { p.state = RunState::downloading; });
     clock.onSleep = [&](Clock::Duration t) {
         for (auto at : c.pings)
             if (t == at) alive.ping(clock.now());
         if (c.busyUntil > 0s && t >= c.busyUntil)
-            install.update([](Progress& p, auto&) { p.state = "done"; });
+            run.update([](Progress& p) { p.state = RunState::done; });
     };
-    watchdog(clock, alive, install);
+    watchdog(clock, alive, run);
     EXPECT_EQ(clock.elapsed(), Clock::Duration(c.endsAt));
 }
 
@@ -48,11 +48,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Lifetime, SwitchesFromNeverPingedToPingedOnFirstPing) {
     FakeClock clock;
     AliveRecord alive;
-    InstallState install;
+    RunRecord run;
     clock.onSleep = [&](Clock::Duration t) {
         if (t == 118s) alive.ping(clock.now());
     };
-    watchdog(clock, alive, install);
+    watchdog(clock, alive, run);
     EXPECT_EQ(clock.elapsed(), Clock::Duration(140s));
 }
 }  // namespace

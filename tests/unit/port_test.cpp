@@ -1,4 +1,4 @@
-#include "host/port.h"
+#include "app/port.h"
 
 #include "fake_clock.h"
 

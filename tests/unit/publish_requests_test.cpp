@@ -1,4 +1,3 @@
-#include "host/app.h"
 #include "publish/launcher_upload.h"
 #include "publish/pick.h"
 #include "publish/publish.h"
@@ -48,18 +47,22 @@ std::string jsonText(const std::string& s) { return Json(s).dump(); }
 
 class PublishHandlers : public testing::Test {
 protected:
-    FakeClock clock;
+    RunRecord run;
     // Nothing listens there: a request that got through would fail, not hang.
-    App app{.config = {.serverUrl = "http://127.0.0.1:9"}, .clock = clock};
+    HttpClient client;
+    PublishContext ctx{.run = run,
+                       .serverUrl = "http://127.0.0.1:9",
+                       .http = transportOf(client),
+                       .stateReport = [] { return Json::object(); }};
     Folder dir;
 
-    Response call(void (*handler)(App&, const Request&, Response&), std::string body) {
+    Response call(void (*handler)(PublishContext&, const Request&, Response&), std::string body) {
         Response res;
-        handler(app, postWith(std::move(body)), res);
+        handler(ctx, postWith(std::move(body)), res);
         return res;
     }
-    static void publishHandler(App& a, const Request& r, Response& s) { apiPublish(a, r, s); }
-    static void launcherHandler(App& a, const Request& r, Response& s) { apiPublishLauncher(a, r, s); }
+    static void publishHandler(PublishContext& a, const Request& r, Response& s) { apiPublish(a, r, s); }
+    static void launcherHandler(PublishContext& a, const Request& r, Response& s) { apiPublishLauncher(a, r, s); }
 };
 
 struct Refusal {
@@ -85,14 +88,14 @@ TEST_P(PublishRefusals, AnswerWithoutStartingAPublish) {
     dir.file("index-is-folder/Game.exe", "g");
     dir.folder("game-is-folder/Game.exe");
     dir.file("game-is-folder/web/index.html", "i");
-    app.install.update([](Progress& p, auto&) { p.checked = true; p.version = "v1"; });
-    const Progress before = app.install.snapshot();
+    run.update([](Progress& p) { p.checked = true; p.version = "v1"; });
+    const Progress before = run.snapshot();
 
     const auto& c = GetParam();
     const Response res = call(publishHandler, withDir(c.body, dir.root.string()));
     EXPECT_EQ(res.status, c.status);
     EXPECT_EQ(res.body, c.message);
-    const Progress after = app.install.snapshot();
+    const Progress after = run.snapshot();
     EXPECT_EQ(after.state, before.state);
     EXPECT_EQ(after.version, before.version);
 }
@@ -130,8 +133,8 @@ TEST_F(PublishHandlers, TheRequiredFilesMustBeFiles) {
 TEST_F(PublishHandlers, BusyWhileADownloadOrAPublishRuns) {
     dir.file("Game.exe", "g");
     dir.file("web/index.html", "i");
-    for (const auto busy : {state::downloading, state::publishing}) {
-        app.install.update([&](Progress& p, auto&) {
+    for (const auto busy : {RunState::downloading, RunState::publishing}) {
+        run.update([&](Progress& p) {
             p.state = busy;
             p.done = 7;
         });
@@ -139,8 +142,8 @@ TEST_F(PublishHandlers, BusyWhileADownloadOrAPublishRuns) {
             call(publishHandler, R"({"dir":)" + jsonText(dir.root.string()) + R"(,"token":"t"})");
         EXPECT_EQ(res.status, 409);
         EXPECT_EQ(res.body, "busy\n");
-        EXPECT_EQ(app.install.snapshot().state, busy);
-        EXPECT_EQ(app.install.snapshot().done, 7);
+        EXPECT_EQ(run.snapshot().state, busy);
+        EXPECT_EQ(run.snapshot().done, 7);
     }
 }
 

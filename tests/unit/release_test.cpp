@@ -1,7 +1,6 @@
 #include "selfupdate/release.h"
 #include "fake_clock.h"
-#include "host/app.h"
-#include "selfupdate/outdated.h"
+#include "selfupdate/context.h"
 
 #include <gtest/gtest.h>
 
@@ -80,15 +79,14 @@ LauncherRelease releaseOf(const std::string& version) {
 }
 
 TEST(LauncherOutdatedTest, FollowsTheLastStoredRelease) {
-    FakeClock clock;
-    App app{.config = {.version = "3.5.5"}, .clock = clock};
-    EXPECT_FALSE(launcherOutdated(app)) << "nothing fetched yet counts as up to date";
-    storeLauncherRelease(app, releaseOf("3.6.0"));
-    EXPECT_TRUE(launcherOutdated(app));
-    storeLauncherRelease(app, releaseOf("3.5.5"));
-    EXPECT_FALSE(launcherOutdated(app))
+    LauncherStore store;
+    EXPECT_FALSE(launcherOutdated(store, "3.5.5")) << "nothing fetched yet counts as up to date";
+    storeLauncherRelease(store, releaseOf("3.6.0"));
+    EXPECT_TRUE(launcherOutdated(store, "3.5.5"));
+    storeLauncherRelease(store, releaseOf("3.5.5"));
+    EXPECT_FALSE(launcherOutdated(store, "3.5.5"))
         << "a later record that is not newer lets the game start again";
-    storeLauncherRelease(app, releaseOf("v3.5.6"));
-    EXPECT_TRUE(launcherOutdated(app));
+    storeLauncherRelease(store, releaseOf("v3.5.6"));
+    EXPECT_TRUE(launcherOutdated(store, "3.5.5"));
 }
 }  // namespace

@@ -1,4 +1,4 @@
-#include "host/server.h"
+#include "localapi/server.h"
 
 #include "platform/http_client.h"
 

@@ -1,6 +1,6 @@
-#include "auth/routes.h"
+#include "auth/api.h"
 #include "fake_clock.h"
-#include "host/app.h"
+#include "localapi/json.h"
 
 #include <gtest/gtest.h>
 
@@ -22,19 +22,21 @@ std::string tokenBody(const std::string& token, const std::string& error = "") {
 class SignInTest : public testing::Test {
 protected:
     FakeClock clock;
-    App app{.config = {.serverUrl = "http://127.0.0.1:47300", .port = 47200}, .clock = clock};
+    SignIn signIn;
+    const std::uint16_t port = 47200;
+    AuthContext ctx{.signIn = signIn, .clock = clock, .serverUrl = "http://127.0.0.1:47300", .port = port};
 
-    void login() { beginSignIn(app.signIn, clock.now()); }
+    void login() { beginSignIn(signIn, clock.now()); }
 
     Response offer(const std::string& body) {
         Response res;
-        apiAuthToken(app, jsonPost(body), res);
+        apiAuthToken(ctx, jsonPost(body), res);
         return res;
     }
 
     Json poll() {
         Response res;
-        apiAuthPoll(app, Request{.method = "POST"}, res);
+        apiAuthPoll(ctx, Request{.method = "POST"}, res);
         EXPECT_EQ(res.status, 200);
         // Exactly these two members, in this order.
         EXPECT_TRUE(res.body.starts_with("{\"error\":")) << res.body;

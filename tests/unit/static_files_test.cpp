@@ -1,4 +1,4 @@
-#include "host/static_files.h"
+#include "localapi/static_files.h"
 
 #include <gtest/gtest.h>
 

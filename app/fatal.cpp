@@ -1,0 +1,12 @@
+#include "app/app.h"
+#include "platform/fatal.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+[[noreturn]] void fatal(const std::string& message) {
+    showFatal(message);
+    std::fflush(nullptr);
+    // Other tasks may still hold the server; there is nothing to tidy.
+    std::_Exit(1);
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The keep-alive record and the loop that ends the process once the window
+// has gone quiet and no download or publish runs.
+#include "run/progress.h"
+#include "platform/clock.h"
+
+#include <chrono>
+#include <mutex>
+#include <optional>
+
+class AliveRecord {
+public:
+    void ping(Clock::Instant at) {
+        std::lock_guard g(lock_);
+        last_ = at;
+    }
+    std::optional<Clock::Instant> last() const {
+        std::lock_guard g(lock_);
+        return last_;
+    }
+
+private:
+    mutable std::mutex lock_;
+    std::optional<Clock::Instant> last_;
+};
+
+struct LifetimeLimits {
+    std::chrono::nanoseconds tick = std::chrono::seconds(2);
+    std::chrono::nanoseconds afterPing = std::chrono::seconds(20);
+    std::chrono::nanoseconds withoutPing = std::chrono::seconds(120);
+};
+
+// Returns when the process should end.
+void watchdog(Clock& clock, const AliveRecord& alive, const RunRecord& run,
+              const LifetimeLimits& limits = {});

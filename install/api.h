@@ -1,0 +1,9 @@
+#pragma once
+// The check and update endpoints; the others are in maintenance.h and state_report.h.
+#include "install/installer.h"
+#include "localapi/http.h"
+
+// /api/check: a check unless busy, then the state report.
+void apiCheck(InstallContext& ctx, const Request& req, Response& res);
+// /api/update: starts a download unless busy, then the state report.
+void apiUpdate(InstallContext& ctx, const Request& req, Response& res);

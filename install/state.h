@@ -1,0 +1,25 @@
+#pragma once
+// The run record together with the current release manifest, which the same
+// lock guards: a check records the manifest and its counts in one step.
+#include "install/manifest.h"
+#include "run/progress.h"
+
+#include <optional>
+
+class InstallState {
+public:
+    RunRecord& run() { return run_; }
+    const RunRecord& run() const { return run_; }
+    Progress snapshot() const { return run_.snapshot(); }
+
+    // Runs `change` on the record and the current manifest under the lock.
+    // It must only copy or assign fields.
+    template <class F>
+    auto withRelease(F&& change) {
+        return run_.update([&](Progress& p) { return change(p, current_); });
+    }
+
+private:
+    RunRecord run_;
+    std::optional<Manifest> current_;  // guarded by run_'s lock
+};

@@ -1,0 +1,25 @@
+#pragma once
+// Serves the built-in interface tree from memory.
+#include "localapi/embedded.h"
+#include "localapi/http.h"
+
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+
+// Content type from a file name's extension; ".js" is always
+// "text/javascript; charset=utf-8".
+std::string contentTypeFor(std::string_view name);
+
+class StaticFiles {
+public:
+    explicit StaticFiles(std::span<const EmbeddedFile> files);
+
+    // "/" serves index.html; a file path serves the file; anything else is 404.
+    // HEAD and single byte ranges are answered as a static file server does.
+    void serve(const Request& req, Response& res) const;
+
+private:
+    std::map<std::string, std::string_view, std::less<>> files_;
+};

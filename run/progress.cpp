@@ -1,0 +1,80 @@
+#include "run/progress.h"
+
+std::string_view stateName(RunState s) {
+    switch (s) {
+        case RunState::idle: return "idle";
+        case RunState::checking: return "checking";
+        case RunState::downloading: return "downloading";
+        case RunState::publishing: return "publishing";
+        case RunState::done: return "done";
+        case RunState::error: return "error";
+    }
+    return "idle";
+}
+
+bool isBusy(RunState s) { return s == RunState::downloading || s == RunState::publishing; }
+
+Progress RunRecord::snapshot() const {
+    std::lock_guard g(lock_);
+    return progress_;
+}
+
+std::optional<std::uint64_t> RunRecord::beginCheck() {
+    std::lock_guard g(lock_);
+    if (isBusy(progress_.state)) return std::nullopt;
+    progress_.state = RunState::checking;
+    progress_.error.clear();
+    return runsBegun_;
+}
+
+void RunRecord::endCheck(std::uint64_t mark, const Result<void>& result) {
+    updateSince(mark, [&](Progress& p) {
+        if (result) {
+            p.state = RunState::idle;
+        } else {
+            p.state = RunState::error;
+            p.error = result.error().message;
+        }
+    });
+}
+
+bool RunRecord::beginDownload() {
+    return update([](Progress& p) {
+        if (isBusy(p.state)) return false;
+        p.state = RunState::downloading;
+        p.error.clear();
+        p.done = 0;
+        return true;
+    });
+}
+
+bool RunRecord::beginPublish() {
+    return update([](Progress& p) {
+        if (isBusy(p.state)) return false;
+        p = Progress{.checked = p.checked};
+        p.state = RunState::publishing;
+        return true;
+    });
+}
+
+void RunRecord::finish(const Result<void>& result, const std::function<void(Progress&)>& onDone) {
+    update([&](Progress& p) {
+        if (result) {
+            p.state = RunState::done;
+            if (onDone) onDone(p);
+        } else {
+            p.state = RunState::error;
+            p.error = result.error().message;
+        }
+    });
+}
+
+std::optional<std::uint64_t> RunRecord::markUnlessDownloading() {
+    std::lock_guard g(lock_);
+    if (progress_.state == RunState::downloading) return std::nullopt;
+    return runsBegun_;
+}
+
+bool RunRecord::reset(std::uint64_t mark) {
+    return updateSince(mark, [](Progress& p) { p = Progress{}; });
+}

@@ -1,0 +1,92 @@
+#pragma once
+// The one install and publish run record: its states, the transitions between
+// them, the lock that guards it, and the busy rule.
+#include "platform/error.h"
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+enum class RunState { idle, checking, downloading, publishing, done, error };
+
+// The name the local API gives the state: "idle", "checking", ...
+std::string_view stateName(RunState state);
+
+// A download or publish runs: nothing else may start one, and the process stays.
+bool isBusy(RunState state);
+
+struct Progress {
+    RunState state = RunState::idle;
+    std::int64_t done = 0;
+    std::int64_t total = 0;
+    std::string file;
+    double speed = 0;
+    std::string error;
+    std::string version;  // "remoteVersion"
+    std::int64_t need = 0;
+    std::int64_t needN = 0;
+    bool checked = false;
+    std::string note;
+};
+
+// Every change of State goes through one of the transitions below; `update`
+// only writes the other fields of a run under way.
+class RunRecord {
+public:
+    Progress snapshot() const;
+
+    // Runs `change` on the record under the lock. It must only copy or assign fields.
+    template <class F>
+    auto update(F&& change) {
+        std::lock_guard g(lock_);
+        const StartWatch watch(*this);
+        return change(progress_);
+    }
+
+    // A check tests the state, works without the lock, then makes a final change;
+    // that change skips itself when a download or publish began in between, so
+    // the run keeps its state.
+    //
+    // "checking" with the error cleared, unless busy; the mark is for endCheck.
+    std::optional<std::uint64_t> beginCheck();
+    // "idle", or "error" with the message.
+    void endCheck(std::uint64_t mark, const Result<void>& result);
+
+    // "downloading" with the error and Done cleared; false while busy.
+    bool beginDownload();
+    // "publishing" on a fresh record that keeps only Checked; false while busy.
+    bool beginPublish();
+    // "done" (then `onDone` adds its own fields), or "error" with the message.
+    void finish(const Result<void>& result, const std::function<void(Progress&)>& onDone);
+
+    // An uninstall works without the lock: none while a download runs, else the mark for reset.
+    std::optional<std::uint64_t> markUnlessDownloading();
+    // A fresh record, unless a download or publish began since the mark.
+    bool reset(std::uint64_t mark);
+
+private:
+    // Counts every change that makes the state busy.
+    struct StartWatch {
+        RunRecord& r;
+        bool wasBusy;
+        explicit StartWatch(RunRecord& record) : r(record), wasBusy(isBusy(record.progress_.state)) {}
+        ~StartWatch() {
+            if (!wasBusy && isBusy(r.progress_.state)) ++r.runsBegun_;
+        }
+    };
+    template <class F>
+    bool updateSince(std::uint64_t mark, F&& change) {
+        std::lock_guard g(lock_);
+        if (runsBegun_ != mark) return false;
+        const StartWatch watch(*this);
+        change(progress_);
+        return true;
+    }
+
+    mutable std::mutex lock_;
+    Progress progress_;
+    std::uint64_t runsBegun_ = 0;
+};

@@ -1,0 +1,43 @@
+#include "run/task.h"
+
+#include <exception>
+#include <thread>
+
+namespace {
+constexpr const char* kTaskFailed = "שגיאה פנימית בלאנצ'ר";
+
+Result<void> caught(const std::function<Result<void>()>& body) {
+    try {
+        return body();
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    } catch (...) {
+        return fail(kTaskFailed);
+    }
+}
+}  // namespace
+
+Result<void> startDetached(std::function<void()> body) {
+    try {
+        std::thread([body = std::move(body)] {
+            try {
+                body();
+            } catch (...) {
+                // Nothing may escape a detached task: it would end the process.
+            }
+        }).detach();
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
+    return {};
+}
+
+bool startTask(RunRecord& run, std::function<Result<void>()> body,
+               std::function<void(Progress&)> onDone) {
+    auto started = startDetached([&run, body = std::move(body), onDone = std::move(onDone)] {
+        run.finish(caught(body), onDone);
+    });
+    // Left busy, the launcher would count as running for ever.
+    if (!started) run.finish(started, {});
+    return started.has_value();
+}
