@@ -2,9 +2,8 @@
 
 #include "app/app.h"
 #include "platform/browser.h"
+#include "platform/files.h"
 #include "platform/paths.h"
-
-#include <system_error>
 
 std::vector<std::string> appWindowArgs(const std::string& localUrl,
                                        const std::filesystem::path& profileDir,
@@ -26,8 +25,7 @@ std::optional<Process> openAppWindow(const std::string& localUrl,
                                      const std::string& size) {
     const auto args = appWindowArgs(localUrl, profileDir, size);
     for (const auto& candidate : browserCandidates()) {
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(candidate, ec)) continue;
+        if (!fileSize(candidate)) continue;
         auto process = startProcess({.program = candidate, .args = args, .hideWindow = true});
         if (process) return std::move(*process);
     }

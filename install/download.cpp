@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <system_error>
 #include <thread>
 #include <unordered_set>
 #include <vector>
@@ -89,10 +88,7 @@ private:
         return false;
     }
 
-    void removePart() {
-        std::error_code ec;
-        std::filesystem::remove(part_, ec);
-    }
+    void removePart() { (void)removeFile(part_); }
 
     const FileEntry& entry_;
     std::filesystem::path target_;

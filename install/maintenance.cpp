@@ -8,7 +8,6 @@
 #include "run/task.h"
 
 #include <memory>
-#include <system_error>
 
 std::string gameConfig(const std::string& serverUrl, const std::string& token) {
     std::string text = encodeJSON(Json{{"server", serverUrl}, {"token", token}});
@@ -40,8 +39,7 @@ void apiPlay(InstallContext& ctx, const Request& req, Response& res) {
         return errorAnswer(res, 426, "חובה לעדכן את הלאנצ'ר לפני שמשחקים");
     const auto dir = ctx.installer.installDir;
     const auto program = dir / kGameProgram;
-    std::error_code ec;
-    if (!std::filesystem::exists(program, ec)) return errorAnswer(res, 400, "המשחק לא מותקן");
+    if (!pathExists(program)) return errorAnswer(res, 400, "המשחק לא מותקן");
     // The game finds the previous file, or none, when this fails.
     (void)writeFileDurably(dir / "config.json", gameConfig(ctx.installer.serverUrl, token),
                            FileAccess::ownerOnly);

@@ -2,16 +2,14 @@
 
 #include "localapi/answers.h"
 #include "run/progress_json.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/system.h"
-
-#include <system_error>
 
 Json stateReport(const InstallContext& ctx) {
     const Installer& in = ctx.installer;
     const auto manifest = localManifest(in.installDir);
-    std::error_code ec;
-    const bool gamePresent = std::filesystem::exists(in.installDir / "Game.exe", ec);
+    const bool gamePresent = pathExists(in.installDir / "Game.exe");
     const Progress progress = in.state.snapshot();
     return Json{
         {"installDir", pathToUtf8(in.installDir)},

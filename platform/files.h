@@ -14,8 +14,9 @@
 #include <vector>
 
 enum class FileAccess {
-    shared,     // 0644: others may read
-    ownerOnly,  // 0600, or an owner-only access list on Windows
+    shared,      // 0644: others may read
+    ownerOnly,   // 0600, or an owner-only access list on Windows
+    executable,  // exactly 0755: others may read and run it
 };
 
 // Writes `content` to a fresh temporary name beside `target`, flushes it to disk
@@ -59,6 +60,25 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// A file being read from the start. Opened so that a writer may rename a new
+// version over it meanwhile; a directory does not open.
+class InputFile {
+public:
+    static Result<InputFile> open(const std::filesystem::path& path);
+    InputFile(InputFile&&) noexcept;
+    InputFile& operator=(InputFile&&) noexcept;
+    ~InputFile();
+
+    // Fills up to `cap` bytes; fewer only at the end of the file.
+    Result<std::size_t> read(char* buffer, std::size_t cap);
+
+    struct Impl;
+    explicit InputFile(std::unique_ptr<Impl> impl);
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
 // Renames `from` over `to` in one step.
 Result<void> replaceFile(const std::filesystem::path& from, const std::filesystem::path& to);
 
@@ -80,6 +100,18 @@ Result<std::int64_t> fileSize(const std::filesystem::path& path);
 
 // What the path itself is, without following a final link.
 Result<EntryKind> entryKind(const std::filesystem::path& path);
+
+// Whether anything is at the path, following links.
+bool pathExists(const std::filesystem::path& path);
+
+// What the path leads to, following links: a directory, or a file (anything else).
+Result<EntryKind> targetKind(const std::filesystem::path& path);
+
+// The absolute path with every link resolved.
+Result<std::filesystem::path> resolvedPath(const std::filesystem::path& path);
+
+// Removes a file; one that is not there is success.
+Result<void> removeFile(const std::filesystem::path& path);
 
 // Removes one entry as what it is: a link as a link, a directory only when empty.
 Result<void> removeEntry(const std::filesystem::path& path, EntryKind kind);

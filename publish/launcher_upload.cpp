@@ -1,13 +1,13 @@
 #include "publish/launcher_upload.h"
 
 #include "localapi/answers.h"
+#include "platform/files.h"
 #include "platform/http_client.h"
 #include "platform/paths.h"
 #include "publish/files.h"
 #include "publish/requests.h"
 
 #include <chrono>
-#include <system_error>
 
 namespace {
 constexpr std::size_t kBodyLimit = 8192;
@@ -21,11 +21,10 @@ void apiPublishLauncher(PublishContext& ctx, const Request& req, Response& res) 
     const auto file = pathFromUtf8(request->file);
     auto start = fileStart(file, 2);
     if (!start || *start != "PK") return errorAnswer(res, 400, kNotZip);
-    std::error_code ec;
-    const auto size = static_cast<std::int64_t>(std::filesystem::file_size(file, ec));
-    if (ec) return errorAnswer(res, 400, kNotZip);
+    const auto size = fileSize(file);
+    if (!size) return errorAnswer(res, 400, kNotZip);
     // Streamed from disk: a package is never held whole in memory.
-    auto source = fileBody(file, size);
+    auto source = fileBody(file, *size);
     if (!source) return errorAnswer(res, 400, kNotZip);
 
     std::string reply;
@@ -38,5 +37,5 @@ void apiPublishLauncher(PublishContext& ctx, const Request& req, Response& res) 
                            collectBody(reply, kReplyLimit));
     if (!answer) return errorAnswer(res, 502, answer.error().message);
     if (answer->status != 200) return errorAnswer(res, answer->status, reply);
-    writeJSON(res, Json{{"ok", true}, {"size", size}});
+    writeJSON(res, Json{{"ok", true}, {"size", *size}});
 }

@@ -1,6 +1,7 @@
 #include "publish/publish.h"
 
 #include "localapi/answers.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "publish/files.h"
 #include "publish/release.h"
@@ -61,9 +62,8 @@ Result<void> postManifest(const PublishJob& job, const Transport& http, const Ma
 }
 
 bool isFile(const fs::path& p) {
-    std::error_code ec;
-    const auto s = fs::status(p, ec);
-    return !ec && fs::exists(s) && !fs::is_directory(s);
+    const auto kind = targetKind(p);
+    return kind && *kind == EntryKind::file;
 }
 
 }  // namespace

@@ -83,8 +83,8 @@ Result<std::vector<Item>> listSorted(const fs::path& dir) {
 }
 
 bool leadsToFolder(const fs::path& link) {
-    std::error_code ec;
-    return fs::is_directory(link, ec);
+    const auto kind = targetKind(link);
+    return kind && *kind == EntryKind::directory;
 }
 
 Result<void> walk(const fs::path& dir, const std::string& prefix, std::vector<FileEntry>& out) {
@@ -112,9 +112,8 @@ Result<void> walk(const fs::path& dir, const std::string& prefix, std::vector<Fi
 fs::path walkRoot(const fs::path& folder) {
     const auto kind = entryKind(folder);
     if (!kind || *kind != EntryKind::link) return folder;
-    std::error_code ec;
-    auto resolved = fs::canonical(folder, ec);
-    return ec ? folder : resolved;
+    auto resolved = resolvedPath(folder);
+    return resolved ? *resolved : folder;
 }
 }  // namespace
 

@@ -1,16 +1,13 @@
 #include "selfupdate/download.h"
 
+#include "platform/files.h"
 #include "platform/http_client.h"
-#include "platform/paths.h"
 #include "platform/sha256.h"
 #include "platform/text.h"
 #include "platform/zip.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <fstream>
-#include <system_error>
 
 namespace {
 std::string lower(std::string s) {
@@ -25,28 +22,6 @@ bool namesExecutable(std::string name) {
     return equalFolded(slash == std::string::npos ? name : name.substr(slash + 1), "ZAVU.exe");
 }
 
-Result<void> writeExecutable(const std::filesystem::path& path, std::string_view content) {
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        if (out) out.write(content.data(), static_cast<std::streamsize>(content.size()));
-        if (out) out.flush();
-        if (!out) {
-            const std::error_code why(errno, std::generic_category());
-            out.close();
-            std::error_code ignored;
-            std::filesystem::remove(path, ignored);
-            return fail("write " + pathToUtf8(path) + ": " + why.message());
-        }
-    }
-    std::error_code ec;
-    using std::filesystem::perms;
-    std::filesystem::permissions(path,
-                                 perms::owner_all | perms::group_read | perms::group_exec |
-                                     perms::others_read | perms::others_exec,
-                                 ec);
-    if (ec) return fail("chmod " + pathToUtf8(path) + ": " + ec.message());
-    return {};
-}
 }  // namespace
 
 std::filesystem::path besideExecutable(const std::filesystem::path& exe, const char* suffix) {
@@ -82,7 +57,8 @@ Result<std::filesystem::path> downloadLauncher(const Transport& http, const std:
     const auto content = verifiedExecutable(*package, release);
     if (!content) return std::unexpected(content.error());
     const auto target = besideExecutable(exe, ".new");
-    if (auto written = writeExecutable(target, *content); !written)
+    // On the disk before the swap, so that a power cut cannot leave a cut-off launcher.
+    if (auto written = writeFileDurably(target, *content, FileAccess::executable); !written)
         return std::unexpected(written.error());
     return target;
 }

@@ -7,17 +7,15 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <system_error>
 
 // Renames go through replaceFile: it reports the system's own reason, and it
 // never copies, since a copy must not stand in for moving the running image.
 Result<void> swapExecutable(const std::filesystem::path& exe) {
     const auto fresh = besideExecutable(exe, ".new");
     const auto old = besideExecutable(exe, ".old");
-    std::error_code ignored;
-    std::filesystem::remove(old, ignored);
+    (void)removeFile(old);
     if (auto moved = replaceFile(exe, old); !moved) {
-        std::filesystem::remove(fresh, ignored);
+        (void)removeFile(fresh);
         return failWith("לא הצלחתי להחליף את הקובץ (נסה להפעיל מתיקייה אחרת)", moved.error());
     }
     if (auto moved = replaceFile(fresh, exe); !moved) {

@@ -1,5 +1,7 @@
 #include "platform/files.h"
 
+#include "platform/paths.h"
+
 #include <algorithm>
 #include <atomic>
 
@@ -54,6 +56,33 @@ std::optional<std::filesystem::path> durableTargetOf(const std::filesystem::path
     if (dash == Text::npos || !allDigits(suffix.substr(0, dash)) || !allDigits(suffix.substr(dash + 1)))
         return std::nullopt;
     return name.parent_path() / std::filesystem::path(file.substr(0, at));
+}
+
+bool pathExists(const std::filesystem::path& path) {
+    std::error_code ec;
+    return std::filesystem::exists(path, ec);
+}
+
+Result<EntryKind> targetKind(const std::filesystem::path& path) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (ec || !std::filesystem::exists(status)) return fail("stat " + pathToUtf8(path) + ": no such file");
+    return std::filesystem::is_directory(status) ? EntryKind::directory : EntryKind::file;
+}
+
+Result<std::filesystem::path> resolvedPath(const std::filesystem::path& path) {
+    std::error_code ec;
+    auto resolved = std::filesystem::canonical(path, ec);
+    if (ec) return fail("resolve " + pathToUtf8(path) + ": " + ec.message());
+    return resolved;
+}
+
+Result<void> removeFile(const std::filesystem::path& path) {
+    std::error_code ec;
+    // A missing file is no failure here: remove() reports it as false, not as an error.
+    std::filesystem::remove(path, ec);
+    if (ec) return fail("remove " + pathToUtf8(path) + ": " + ec.message());
+    return {};
 }
 
 void walkFiles(const std::filesystem::path& root,

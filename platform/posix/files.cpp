@@ -41,11 +41,14 @@ EntryKind kindOf(mode_t mode) {
 Result<void> writeFileDurably(const std::filesystem::path& target, std::string_view content,
                               FileAccess access) {
     const auto temp = durableTemporaryName(target, static_cast<unsigned long>(::getpid()));
-    const mode_t mode = access == FileAccess::ownerOnly ? 0600 : 0644;
+    const mode_t mode = access == FileAccess::ownerOnly ? 0600 : access == FileAccess::executable ? 0755 : 0644;
     // O_EXCL: the file is created here with its final permission, never inherited.
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0) return failErrno(target, "open");
     auto written = writeAll(fd, content.data(), content.size(), target);
+    // A program must be runnable by everyone whatever the umask took away.
+    if (written && access == FileAccess::executable && ::fchmod(fd, mode) != 0)
+        written = failErrno(target, "chmod");
     if (written && ::fsync(fd) != 0) written = failErrno(target, "sync");
     if (::close(fd) != 0 && written) written = failErrno(target, "close");
     if (written && ::rename(temp.c_str(), target.c_str()) != 0) written = failErrno(target, "rename");
@@ -132,6 +135,48 @@ void OutputFile::close() {
         ::close(impl_->fd);
         impl_->fd = -1;
     }
+}
+
+struct InputFile::Impl {
+    int fd = -1;
+    std::filesystem::path path;
+    ~Impl() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+InputFile::InputFile(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+InputFile::InputFile(InputFile&&) noexcept = default;
+InputFile& InputFile::operator=(InputFile&&) noexcept = default;
+InputFile::~InputFile() = default;
+
+Result<InputFile> InputFile::open(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return failErrno(path, "open");
+    auto impl = std::make_unique<Impl>();
+    impl->fd = fd;
+    impl->path = path;
+    // A folder opens here; it must not read as an empty file.
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) return failErrno(path, "open");
+    if (S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        return failErrno(path, "open");
+    }
+    return InputFile(std::move(impl));
+}
+
+Result<std::size_t> InputFile::read(char* buffer, std::size_t cap) {
+    if (!impl_ || impl_->fd < 0) return fail("read: file is closed");
+    std::size_t got = 0;
+    while (got < cap) {
+        const ssize_t n = ::read(impl_->fd, buffer + got, cap - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return failErrno(impl_->path, "read");
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return got;
 }
 
 Result<void> replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {

@@ -184,6 +184,44 @@ void OutputFile::close() {
     }
 }
 
+struct InputFile::Impl {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    std::filesystem::path path;
+    ~Impl() {
+        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    }
+};
+
+InputFile::InputFile(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+InputFile::InputFile(InputFile&&) noexcept = default;
+InputFile& InputFile::operator=(InputFile&&) noexcept = default;
+InputFile::~InputFile() = default;
+
+Result<InputFile> InputFile::open(const std::filesystem::path& path) {
+    // Without backup semantics a directory does not open. Sharing deletion lets
+    // a writer rename a new version over the file while it is being read.
+    HANDLE h = CreateFileW(longPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return failLast(path, "open");
+    auto impl = std::make_unique<Impl>();
+    impl->handle = h;
+    impl->path = path;
+    return InputFile(std::move(impl));
+}
+
+Result<std::size_t> InputFile::read(char* buffer, std::size_t cap) {
+    if (!impl_ || impl_->handle == INVALID_HANDLE_VALUE) return fail("read: file is closed");
+    std::size_t got = 0;
+    while (got < cap) {
+        const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(cap - got, 1u << 30));
+        DWORD n = 0;
+        if (!ReadFile(impl_->handle, buffer + got, piece, &n, nullptr)) return failLast(impl_->path, "read");
+        if (n == 0) break;
+        got += n;
+    }
+    return got;
+}
+
 Result<void> replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
     if (!moveReplacing(from, to)) return failLast(to, "rename");
     return {};

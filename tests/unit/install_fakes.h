@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 struct FakeAnswer {
     int status = 200;
@@ -23,18 +24,34 @@ class FakeServer {
 public:
     explicit FakeServer(FakeClock& clock) : clock_(clock) {}
 
-    // Answers for a path, used in turn; the last one repeats.
+    // What one request carried.
+    struct Seen {
+        std::string method;
+        std::vector<HttpHeader> headers;
+        std::string body;
+    };
+
+    // Answers for a path, used in turn; the last one repeats. A path without a
+    // query also answers requests for it with any query.
     void on(const std::string& path, std::deque<FakeAnswer> answers) { script_[path] = std::move(answers); }
     int requests(const std::string& path) const {
         auto it = counts_.find(path);
         return it == counts_.end() ? 0 : it->second;
+    }
+    std::vector<Seen> seen(const std::string& path) const {
+        auto it = seen_.find(path);
+        return it == seen_.end() ? std::vector<Seen>{} : it->second;
     }
 
     Transport transport() {
         return [this](const HttpRequest& req, const BodySink& sink) -> Result<HttpResponse> {
             const std::string path = req.url.substr(req.url.find('/', 8));
             ++counts_[path];
+            auto body = requestBody(req);
+            if (!body) return std::unexpected(body.error());
+            seen_[path].push_back({req.method, req.headers, std::move(*body)});
             auto it = script_.find(path);
+            if (it == script_.end()) it = script_.find(path.substr(0, path.find('?')));
             if (it == script_.end() || it->second.empty()) return HttpResponse{.status = 404};
             FakeAnswer a = it->second.front();
             if (it->second.size() > 1) it->second.pop_front();
@@ -53,9 +70,23 @@ public:
     }
 
 private:
+    // An upload is read to its end, as a real server would before answering.
+    static Result<std::string> requestBody(const HttpRequest& req) {
+        if (!req.source) return req.body;
+        std::string out;
+        char buffer[4096];
+        for (;;) {
+            auto got = req.source->read(buffer, sizeof buffer);
+            if (!got) return std::unexpected(got.error());
+            if (*got == 0) return out;
+            out.append(buffer, *got);
+        }
+    }
+
     FakeClock& clock_;
     std::map<std::string, std::deque<FakeAnswer>> script_;
     std::map<std::string, int> counts_;
+    std::map<std::string, std::vector<Seen>> seen_;
 };
 
 class ScratchDir {

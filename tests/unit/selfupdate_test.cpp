@@ -1,7 +1,9 @@
 #include "fake_clock.h"
+#include "install_fakes.h"
 #include "platform/sha256.h"
 #include "selfupdate/cleanup.h"
 #include "selfupdate/download.h"
+#include "selfupdate/release.h"
 #include "selfupdate/swap.h"
 #include "zip_builder.h"
 
@@ -225,5 +227,66 @@ TEST_F(LauncherFolderTest, LeftoverThatCannotGoIsRetriedEverySecondThirtyTimes) 
         EXPECT_EQ(fs::exists(beside(".old")), !c.freedAt);
         fs::remove_all(beside(".old"));
     }
+}
+// The whole download against a scripted server: the package of the release's
+// version, verified, then EXE.new on the disk with the mode of a program.
+TEST_F(LauncherFolderTest, DownloadWritesTheVerifiedExecutableBesideTheRunningOne) {
+    const std::string package = buildZip({{.name = "ZAVU.exe", .content = kNewExe}});
+    FakeClock clock;
+    FakeServer server(clock);
+    server.on("/download?v=3.6.0", {{.body = package, .chunk = 7}});
+    const LauncherRelease release{
+        .version = "3.6.0", .zipSha256 = sha256Hex(package), .exeSha256 = sha256Hex(kNewExe)};
+    auto written = downloadLauncher(server.transport(), "http://game.test", release, exe);
+    ASSERT_TRUE(written) << written.error().message;
+    EXPECT_EQ(*written, beside(".new"));
+    EXPECT_EQ(content(*written), kNewExe);
+    EXPECT_EQ(fs::status(*written).permissions() & fs::perms::all,
+              fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                  fs::perms::others_read | fs::perms::others_exec);
+    EXPECT_EQ(content(exe), "old");
+    for (const auto& entry : fs::directory_iterator(dir))
+        EXPECT_TRUE(entry.path() == exe || entry.path() == *written) << entry.path();
+}
+
+TEST_F(LauncherFolderTest, AFailedDownloadLeavesNoNewExecutable) {
+    const std::string package = buildZip({{.name = "ZAVU.exe", .content = kNewExe}});
+    const LauncherRelease release{
+        .version = "3.6.0", .zipSha256 = sha256Hex(package), .exeSha256 = sha256Hex(kNewExe)};
+    const struct {
+        FakeAnswer answer;
+        std::string error;
+    } cases[] = {
+        {{.status = 404, .body = "no such version"}, "HTTP 404"},
+        {{.status = 502}, "HTTP 502"},
+        {{.body = package.substr(0, package.size() / 2), .transportError = "connection reset"},
+         "connection reset"},
+        {{.body = package + "x"}, "החתימה של קובץ ה-zip לא תואמת"},
+    };
+    for (const auto& c : cases) {
+        FakeClock clock;
+        FakeServer server(clock);
+        server.on("/download?v=3.6.0", {c.answer});
+        auto written = downloadLauncher(server.transport(), "http://game.test", release, exe);
+        ASSERT_FALSE(written) << c.error;
+        EXPECT_EQ(written.error().message, c.error);
+        EXPECT_FALSE(fs::exists(beside(".new"))) << c.error;
+    }
+}
+
+TEST(FetchLauncherRelease, ReadsTheRecordOfA200AnswerOnly) {
+    const std::string digest(64, 'a');
+    const std::string record =
+        R"({"version":"3.6.0","zipSha256":")" + digest + R"(","exeSha256":")" + digest + R"(","notes":"n"})";
+    FakeClock clock;
+    FakeServer server(clock);
+    server.on("/launcher/version.json", {{.body = record}, {.status = 500, .body = record}});
+    auto first = fetchLauncherRelease(server.transport(), "http://game.test");
+    ASSERT_TRUE(first) << first.error().message;
+    EXPECT_EQ(first->version, "3.6.0");
+    EXPECT_EQ(first->notes, "n");
+    auto second = fetchLauncherRelease(server.transport(), "http://game.test");
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.error().message, "HTTP 500");
 }
 }  // namespace
