@@ -15,13 +15,10 @@ struct SignInResult {
 
 Result<SignInResult> decodeResult(std::string_view body) {
     if (body.empty()) return fail("empty body");
-    auto object = decodeObject(body);
-    if (!object) return std::unexpected(object.error());
-    auto token = textMember(*object, "token");
-    if (!token) return std::unexpected(token.error());
-    auto error = textMember(*object, "error");
-    if (!error) return std::unexpected(error.error());
-    return SignInResult{std::move(*token), std::move(*error)};
+    const Json object = TRY(decodeObject(body));
+    auto token = TRY(textMember(object, "token"));
+    auto error = TRY(textMember(object, "error"));
+    return SignInResult{std::move(token), std::move(error)};
 }
 
 bool pending(const SignIn& s, Clock::Instant now) {

@@ -8,11 +8,7 @@
 namespace {
 Result<HttpResponse> fetchText(const Transport& http, const HttpRequest& request, std::string& body) {
     body.clear();
-    return http(request, [&](int, std::string_view chunk) {
-        const std::size_t room = kJSONLimit - body.size();
-        body.append(chunk.substr(0, room));
-        return chunk.size() <= room;
-    });
+    return http(request, collectBody(body, kJSONLimit));
 }
 
 bool current(const std::filesystem::path& installDir, const FileEntry& entry,

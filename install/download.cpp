@@ -29,47 +29,49 @@ public:
         buffer_.reserve(kReadBuffer);
     }
 
-    bool accept(int status, std::string_view chunk) {
-        if (status != 200) return false;
+    Result<Flow> accept(int status, std::string_view chunk) {
+        if (status != 200) return Flow::stop;
         while (!chunk.empty()) {
             const std::size_t n = std::min(chunk.size(), kReadBuffer - buffer_.size());
             buffer_.insert(buffer_.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(n));
             chunk.remove_prefix(n);
-            if (buffer_.size() == kReadBuffer && !writeBuffer()) return false;
+            if (buffer_.size() == kReadBuffer) TRY(writeBuffer());
         }
-        return true;
+        return Flow::more;
     }
 
+    // `response` carries the error that stopped accept, if one did.
     Result<VerifiedFile> finish(const Result<HttpResponse>& response) {
-        if (failure_) return std::unexpected(*failure_);
-        if (!response) return std::unexpected(response.error());
-        if (response->status != 200) return fail("HTTP " + std::to_string(response->status));
-        if (!writeBuffer()) return std::unexpected(*failure_);
-        if (!file_ && !open()) return std::unexpected(*failure_);
-        if (sha_.hexDigest() != entry_.sha256) {
+        const HttpResponse answered = TRY(response);
+        const int status = answered.status;
+        if (status != 200) return fail("HTTP " + std::to_string(status));
+        TRY(writeBuffer());
+        if (!file_) TRY(open());
+        const auto digest = sha_.hexDigest();
+        if (!digest || *digest != entry_.sha256) {
             file_->close();
             removePart();
+            if (!digest) return std::unexpected(digest.error());
             return fail(kBadHash);
         }
         return VerifiedFile{.file = std::move(*file_), .part = part_, .target = target_};
     }
 
 private:
-    bool open() {
+    Result<void> open() {
         // A failure here shows when the partial file cannot be created.
         (void)createDirectories(target_.parent_path());
-        auto file = OutputFile::create(part_);
-        if (!file) return stop(file.error());
-        file_.emplace(std::move(*file));
-        return true;
+        OutputFile file = TRY(OutputFile::create(part_));
+        file_.emplace(std::move(file));
+        return {};
     }
 
-    bool writeBuffer() {
-        if (buffer_.empty()) return true;
-        if (!file_ && !open()) return false;
+    Result<void> writeBuffer() {
+        if (buffer_.empty()) return {};
+        if (!file_) TRY(open());
         if (auto w = file_->write(buffer_.data(), buffer_.size()); !w) {
             file_->close();
-            return stop(w.error());
+            return w;
         }
         sha_.update(buffer_.data(), buffer_.size());
         received_ += static_cast<std::int64_t>(buffer_.size());
@@ -77,15 +79,10 @@ private:
         if (received_ > entry_.size) {
             file_->close();
             removePart();
-            return stop(Error{kWrongSize});
+            return fail(kWrongSize);
         }
         progress_(received_);
-        return true;
-    }
-
-    bool stop(Error e) {
-        failure_ = std::move(e);
-        return false;
+        return {};
     }
 
     void removePart() { (void)removeFile(part_); }
@@ -98,7 +95,6 @@ private:
     std::optional<OutputFile> file_;
     Sha256 sha_;
     std::int64_t received_ = 0;
-    std::optional<Error> failure_;
 };
 
 constexpr std::chrono::seconds kStallTimeout{60};
@@ -259,9 +255,8 @@ Result<void> placeFile(VerifiedFile& verified) {
 
 Result<void> fetchBlob(const Installer& in, const FileEntry& entry, const std::filesystem::path& target,
                        const std::function<void(std::int64_t)>& progress) {
-    auto verified = fetchVerified(in, entry, target, progress);
-    if (!verified) return std::unexpected(verified.error());
-    return placeFile(*verified);
+    VerifiedFile verified = TRY(fetchVerified(in, entry, target, progress));
+    return placeFile(verified);
 }
 
 void sweep(const std::filesystem::path& installDir, const Manifest& release) {

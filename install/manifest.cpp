@@ -8,15 +8,11 @@
 namespace {
 Result<FileEntry> parseEntry(const Json& item) {
     if (item.is_null()) return FileEntry{};
-    if (!item.is_object()) return fail("json: cannot unmarshal " + std::string(item.type_name()) + " into FileEntry");
-    FileEntry e;
-    auto path = textMember(item, "path");
-    if (!path) return std::unexpected(path.error());
-    auto size = integerMember(item, "size");
-    if (!size) return std::unexpected(size.error());
-    auto sha = textMember(item, "sha256");
-    if (!sha) return std::unexpected(sha.error());
-    return FileEntry{*path, *size, *sha};
+    if (!item.is_object()) return cannotUnmarshal(item, "FileEntry");
+    auto path = TRY(textMember(item, "path"));
+    auto size = TRY(integerMember(item, "size"));
+    auto sha = TRY(textMember(item, "sha256"));
+    return FileEntry{std::move(path), size, std::move(sha)};
 }
 }  // namespace
 
@@ -127,23 +123,18 @@ private:
 };
 
 Result<Manifest> parseManifestDocument(std::string_view text) {
-    auto doc = decodeObject(text);
-    if (!doc) return std::unexpected(doc.error());
+    const Json doc = TRY(decodeObject(text));
     Manifest m;
-    auto version = textMember(*doc, "version");
-    if (!version) return std::unexpected(version.error());
-    m.version = *version;
-    auto total = integerMember(*doc, "total");
-    if (!total) return std::unexpected(total.error());
-    m.total = *total;
-    if (const Json* files = findMember(*doc, "files"); files && !files->is_null()) {
+    std::string version = TRY(textMember(doc, "version"));
+    m.version = std::move(version);
+    m.total = TRY(integerMember(doc, "total"));
+    if (const Json* files = findMember(doc, "files"); files && !files->is_null()) {
         if (!files->is_array())
-            return fail("json: cannot unmarshal " + std::string(files->type_name()) + " into files");
+            return cannotUnmarshal(*files, "files");
         m.files.emplace();
         for (const Json& item : *files) {
-            auto entry = parseEntry(item);
-            if (!entry) return std::unexpected(entry.error());
-            m.files->push_back(std::move(*entry));
+            FileEntry entry = TRY(parseEntry(item));
+            m.files->push_back(std::move(entry));
         }
     }
     return m;

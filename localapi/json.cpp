@@ -8,8 +8,7 @@
 namespace {
 
 std::unexpected<Error> wrongType(std::string_view name, std::string_view wanted, const Json& got) {
-    return fail("json: cannot unmarshal " + std::string(got.type_name()) + " into field " +
-                std::string(name) + " of type " + std::string(wanted));
+    return cannotUnmarshal(got, "field " + std::string(name) + " of type " + std::string(wanted));
 }
 }  // namespace
 
@@ -78,11 +77,13 @@ Result<bool> boolMember(const Json& object, std::string_view name) {
     return m->get<bool>();
 }
 
-Result<Json> decodeObject(std::string_view text) {
-    auto value = decodeJSON(text);
-    if (!value) return value;
-    if (value->is_null()) return Json::object();
-    if (!value->is_object())
-        return fail("json: cannot unmarshal " + std::string(value->type_name()) + " into object");
+std::unexpected<Error> cannotUnmarshal(const Json& got, std::string_view into) {
+    return fail("json: cannot unmarshal " + std::string(got.type_name()) + " into " + std::string(into));
+}
+
+Result<Json> decodeObject(std::string_view text, std::string_view into) {
+    Json value = TRY(decodeJSON(text));
+    if (value.is_null()) return Json::object();
+    if (!value.is_object()) return cannotUnmarshal(value, into);
     return value;
 }

@@ -29,4 +29,9 @@ Result<bool> boolMember(const Json& object, std::string_view name);
 const Json* findMember(const Json& object, std::string_view name);
 
 // Decodes the first value of `text` as an object; null reads as an empty object.
-Result<Json> decodeObject(std::string_view text);
+// Any other value is the error of cannotUnmarshal(value, into).
+Result<Json> decodeObject(std::string_view text, std::string_view into = "object");
+
+// The one text for a value of the wrong type:
+// "json: cannot unmarshal <type of got> into <into>".
+std::unexpected<Error> cannotUnmarshal(const Json& got, std::string_view into);

@@ -46,8 +46,13 @@ struct HttpResponse {
     std::string header(std::string_view name) const;
 };
 
-// Receives the answer body as it arrives; returning false stops the transfer.
-using BodySink = std::function<bool(int status, std::string_view chunk)>;
+// What a body sink asks of the transfer after each piece.
+enum class Flow { more, stop };
+
+// Receives the answer body as it arrives. `stop` ends the transfer early
+// (response.stopped); an error ends the exchange with that error, which keeps
+// the answer's status.
+using BodySink = std::function<Result<Flow>(int status, std::string_view chunk)>;
 
 // Collects the body into `body` up to `limit` bytes; the transfer stops past that.
 BodySink collectBody(std::string& body, std::size_t limit);

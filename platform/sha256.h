@@ -1,10 +1,14 @@
 #pragma once
+#include "platform/error.h"
+
 #include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
 
 // Streaming SHA-256; the digest is written as 64 lower-case hexadecimal digits.
+// A system that cannot hash gives an error instead of a digest, so a broken
+// hasher can only reject content, never pass it.
 class Sha256 {
 public:
     Sha256();
@@ -15,7 +19,7 @@ public:
     void update(const void* data, std::size_t size);
     void update(std::string_view data) { update(data.data(), data.size()); }
     // Ends the computation; the object is ready for a new one afterwards.
-    std::string hexDigest();
+    Result<std::string> hexDigest();
 
     struct Impl;
 
@@ -23,4 +27,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-std::string sha256Hex(std::string_view data);
+Result<std::string> sha256Hex(std::string_view data);

@@ -32,32 +32,28 @@ bool serverHas(const PublishJob& job, const Transport& http, const FileEntry& en
     auto res = http({.method = "HEAD",
                       .url = job.serverUrl + "/game/blob/" + entry.sha256,
                       .timeout = job.timeout},
-                     [](int, std::string_view) { return true; });
+                     [](int, std::string_view) -> Result<Flow> { return Flow::more; });
     return res && res->status == 200;
 }
 
 Result<void> upload(const PublishJob& job, const Transport& http, const FileEntry& entry) {
-    auto source = fileBody(onDisk(job.folder, entry.path), entry.size, entry.sha256);
-    if (!source) return std::unexpected(source.error());
     HttpRequest req = authorized(job, "PUT", "/api/admin/blob/" + entry.sha256,
                                  "application/octet-stream");
-    req.source = std::move(*source);
+    BodySource source = TRY(fileBody(onDisk(job.folder, entry.path), entry.size, entry.sha256));
+    req.source = std::move(source);
     std::string reply;
-    auto res = http(req, collectBody(reply, kReplyLimit));
-    if (!res) return std::unexpected(res.error());
-    if (res->status != 200) return fail("העלאת " + entry.path + " נכשלה: " + reply);
+    const HttpResponse res = TRY(http(req, collectBody(reply, kReplyLimit)));
+    if (res.status != 200) return fail("העלאת " + entry.path + " נכשלה: " + reply);
     return {};
 }
 
 Result<void> postManifest(const PublishJob& job, const Transport& http, const Manifest& manifest) {
-    auto doc = decodeJSON(encodeManifest(manifest));
-    if (!doc) return std::unexpected(doc.error());
+    const Json doc = TRY(decodeJSON(encodeManifest(manifest)));
     HttpRequest req = authorized(job, "POST", "/api/admin/release", "application/json");
-    req.body = encodeJSON(Json{{"manifest", *doc}});
+    req.body = encodeJSON(Json{{"manifest", doc}});
     std::string reply;
-    auto res = http(req, collectBody(reply, kReplyLimit));
-    if (!res) return std::unexpected(res.error());
-    if (res->status != 200) return fail("פרסום נכשל: " + reply);
+    const HttpResponse res = TRY(http(req, collectBody(reply, kReplyLimit)));
+    if (res.status != 200) return fail("פרסום נכשל: " + reply);
     return {};
 }
 
@@ -73,15 +69,13 @@ bool isReleaseFolder(const fs::path& folder) {
 }
 
 Result<void> publish(const PublishJob& job, const Transport& http, RunRecord& run) {
-    auto entries = collectRelease(job.folder);
-    if (!entries) return std::unexpected(entries.error());
-    const Manifest manifest = buildManifest(localTimeNow(), std::move(*entries));
+    std::vector<FileEntry> entries = TRY(collectRelease(job.folder));
+    const Manifest manifest = TRY(buildManifest(localTimeNow(), std::move(entries)));
     run.update([&](Progress& p) { p.total = manifest.total; });
     std::int64_t handled = 0;
     for (const FileEntry& entry : *manifest.files) {
         run.update([&](Progress& p) { p.file = entry.path; });
-        if (!serverHas(job, http, entry))
-            if (auto r = upload(job, http, entry); !r) return r;
+        if (!serverHas(job, http, entry)) TRY(upload(job, http, entry));
         handled += entry.size;
         run.update([&](Progress& p) { p.done = handled; });
     }

@@ -68,11 +68,10 @@ struct Item {
 };
 
 Result<std::vector<Item>> listSorted(const fs::path& dir) {
-    auto listed = listDirectory(dir);
-    if (!listed) return std::unexpected(listed.error());
+    const auto listed = TRY(listDirectory(dir));
     std::vector<Item> items;
-    items.reserve(listed->size());
-    for (auto& entry : *listed) {
+    items.reserve(listed.size());
+    for (const auto& entry : listed) {
         auto name = nameText(entry.name);
         if (!name) return fail("open " + pathToUtf8(dir) + ": holds a name that is not valid Unicode");
         items.push_back({.name = std::move(*name), .path = dir / entry.name, .kind = entry.kind});
@@ -88,12 +87,11 @@ bool leadsToFolder(const fs::path& link) {
 }
 
 Result<void> walk(const fs::path& dir, const std::string& prefix, std::vector<FileEntry>& out) {
-    auto items = listSorted(dir);
-    if (!items) return std::unexpected(items.error());
-    for (const auto& item : *items) {
+    const std::vector<Item> items = TRY(listSorted(dir));
+    for (const auto& item : items) {
         const std::string rel = prefix.empty() ? item.name : prefix + "/" + item.name;
         if (item.kind == EntryKind::directory) {
-            if (auto r = walk(item.path, rel, out); !r) return r;
+            TRY(walk(item.path, rel, out));
             continue;
         }
         if (skippedFromRelease(rel)) continue;
@@ -101,9 +99,8 @@ Result<void> walk(const fs::path& dir, const std::string& prefix, std::vector<Fi
         // never end. A link to a file counts as that file.
         if (item.kind == EntryKind::link && leadsToFolder(item.path))
             return fail("open " + pathToUtf8(item.path) + ": a link to a folder is not followed");
-        auto hashed = hashFile(item.path);
-        if (!hashed) return std::unexpected(hashed.error());
-        out.push_back({.path = rel, .size = hashed->size, .sha256 = hashed->sha256});
+        const HashedFile hashed = TRY(hashFile(item.path));
+        out.push_back({.path = rel, .size = hashed.size, .sha256 = hashed.sha256});
     }
     return {};
 }
@@ -125,7 +122,7 @@ bool skippedFromRelease(std::string_view rel) {
 
 Result<std::vector<FileEntry>> collectRelease(const fs::path& folder) {
     std::vector<FileEntry> entries;
-    if (auto r = walk(walkRoot(folder), "", entries); !r) return std::unexpected(r.error());
+    TRY(walk(walkRoot(folder), "", entries));
     sortByPath(entries);
     return entries;
 }
@@ -136,7 +133,7 @@ void sortByPath(std::vector<FileEntry>& entries) {
               [](const FileEntry& a, const FileEntry& b) { return a.path < b.path; });
 }
 
-std::string releaseVersion(const std::tm& t, const std::vector<FileEntry>& entries) {
+Result<std::string> releaseVersion(const std::tm& t, const std::vector<FileEntry>& entries) {
     Sha256 hash;
     for (const auto& e : entries) {
         hash.update(e.path);
@@ -145,7 +142,8 @@ std::string releaseVersion(const std::tm& t, const std::vector<FileEntry>& entri
     char stamp[48];
     std::snprintf(stamp, sizeof stamp, "%04d.%02d.%02d-%02d%02d-", t.tm_year + 1900, t.tm_mon + 1,
                   t.tm_mday, t.tm_hour, t.tm_min);
-    return stamp + hash.hexDigest().substr(0, 6);
+    const std::string digest = TRY(hash.hexDigest());
+    return stamp + digest.substr(0, 6);
 }
 
 std::tm localTimeNow() {
@@ -157,9 +155,9 @@ std::tm localTimeNow() {
     return t ? *t : std::tm{};
 }
 
-Manifest buildManifest(const std::tm& localTime, std::vector<FileEntry> entries) {
+Result<Manifest> buildManifest(const std::tm& localTime, std::vector<FileEntry> entries) {
     Manifest m;
-    m.version = releaseVersion(localTime, entries);
+    m.version = TRY(releaseVersion(localTime, entries));
     for (const auto& e : entries) m.total += e.size;
     m.files = std::move(entries);
     return m;

@@ -26,9 +26,9 @@ void sortByPath(std::vector<FileEntry>& entries);
 
 // "YYYY.MM.DD-HHMM-" and the first six hexadecimal digits of the digest over
 // every entry's path followed by its hash, in the given order.
-std::string releaseVersion(const std::tm& localTime, const std::vector<FileEntry>& entries);
+Result<std::string> releaseVersion(const std::tm& localTime, const std::vector<FileEntry>& entries);
 
 // The current local time.
 std::tm localTimeNow();
 
-Manifest buildManifest(const std::tm& localTime, std::vector<FileEntry> entries);
+Result<Manifest> buildManifest(const std::tm& localTime, std::vector<FileEntry> entries);

@@ -7,30 +7,25 @@
 namespace {
 Result<std::pair<std::string, std::string>> twoTexts(std::string_view body, std::string_view a,
                                                      std::string_view b) {
-    auto doc = decodeObject(body);
-    if (!doc) return std::unexpected(doc.error());
-    auto first = textMember(*doc, a);
-    if (!first) return std::unexpected(first.error());
-    auto second = textMember(*doc, b);
-    if (!second) return std::unexpected(second.error());
-    return std::pair{std::move(*first), std::move(*second)};
+    const Json doc = TRY(decodeObject(body));
+    auto first = TRY(textMember(doc, a));
+    auto second = TRY(textMember(doc, b));
+    return std::pair{std::move(first), std::move(second)};
 }
 }  // namespace
 
 Result<PublishRequest> decodePublishRequest(std::string_view body) {
-    auto m = twoTexts(body, "dir", "token");
-    if (!m) return std::unexpected(m.error());
-    if (m->first.empty() || m->second.empty()) return fail("dir and token are required");
-    if (!headerSafe(m->second)) return fail("token holds control characters");
-    return PublishRequest{.dir = std::move(m->first), .token = std::move(m->second)};
+    auto [dir, token] = TRY(twoTexts(body, "dir", "token"));
+    if (dir.empty() || token.empty()) return fail("dir and token are required");
+    if (!headerSafe(token)) return fail("token holds control characters");
+    return PublishRequest{.dir = std::move(dir), .token = std::move(token)};
 }
 
 Result<LauncherUploadRequest> decodeLauncherUploadRequest(std::string_view body) {
-    auto m = twoTexts(body, "file", "token");
-    if (!m) return std::unexpected(m.error());
-    if (m->first.empty()) return fail("file is required");
-    if (!headerSafe(m->second)) return fail("token holds control characters");
-    return LauncherUploadRequest{.file = std::move(m->first), .token = std::move(m->second)};
+    auto [file, token] = TRY(twoTexts(body, "file", "token"));
+    if (file.empty()) return fail("file is required");
+    if (!headerSafe(token)) return fail("token holds control characters");
+    return LauncherUploadRequest{.file = std::move(file), .token = std::move(token)};
 }
 
 PickKind decodePickKind(std::string_view body) {

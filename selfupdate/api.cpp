@@ -16,7 +16,7 @@ Result<LauncherRelease> updateExecutable(SelfUpdateContext& ctx, const std::file
     if (!newerVersion(release->version, ctx.version)) return fail("הלאנצ'ר כבר מעודכן");
     if (auto fresh = downloadLauncher(ctx.http, ctx.serverUrl, *release, exe); !fresh)
         return failWith("הורדת העדכון נכשלה", fresh.error());
-    if (auto swapped = swapExecutable(exe); !swapped) return std::unexpected(swapped.error());
+    TRY(swapExecutable(exe));
     return release;
 }
 }  // namespace

@@ -31,17 +31,16 @@ std::filesystem::path besideExecutable(const std::filesystem::path& exe, const c
 }
 
 Result<std::string> verifiedExecutable(std::string_view package, const LauncherRelease& release) {
-    if (sha256Hex(package) != lower(release.zipSha256))
-        return fail("החתימה של קובץ ה-zip לא תואמת");
-    const auto archive = ZipArchive::open(package);
-    if (!archive) return std::unexpected(archive.error());
-    const auto& entries = archive->entries();
+    const std::string packageDigest = TRY(sha256Hex(package));
+    if (packageDigest != lower(release.zipSha256)) return fail("החתימה של קובץ ה-zip לא תואמת");
+    const ZipArchive archive = TRY(ZipArchive::open(package));
+    const auto& entries = archive.entries();
     const auto entry = std::find_if(entries.begin(), entries.end(),
                                     [](const ZipEntry& e) { return namesExecutable(e.name); });
     if (entry == entries.end()) return fail("ZAVU.exe לא נמצא בקובץ העדכון");
-    auto content = archive->read(*entry, kExecutableLimit);
-    if (!content) return content;
-    if (sha256Hex(*content) != lower(release.exeSha256)) return fail("החתימה של ZAVU.exe לא תואמת");
+    std::string content = TRY(archive.read(*entry, kExecutableLimit));
+    const std::string exeDigest = TRY(sha256Hex(content));
+    if (exeDigest != lower(release.exeSha256)) return fail("החתימה של ZAVU.exe לא תואמת");
     return content;
 }
 
@@ -49,16 +48,13 @@ Result<std::filesystem::path> downloadLauncher(const Transport& http, const std:
                                                const LauncherRelease& release,
                                                const std::filesystem::path& exe) {
     // The version goes out exactly as the release names it.
-    const auto package = fetchOk(
+    const std::string package = TRY(fetchOk(
         http,
         {.url = serverUrl + "/download?v=" + release.version, .timeout = std::chrono::seconds(600)},
-        kPackageLimit);
-    if (!package) return std::unexpected(package.error());
-    const auto content = verifiedExecutable(*package, release);
-    if (!content) return std::unexpected(content.error());
+        kPackageLimit));
+    const std::string content = TRY(verifiedExecutable(package, release));
     const auto target = besideExecutable(exe, ".new");
     // On the disk before the swap, so that a power cut cannot leave a cut-off launcher.
-    if (auto written = writeFileDurably(target, *content, FileAccess::executable); !written)
-        return std::unexpected(written.error());
+    TRY(writeFileDurably(target, content, FileAccess::executable));
     return target;
 }

@@ -15,8 +15,9 @@ constexpr std::size_t kDigestLength = 64;
 Result<std::string> fetchOk(const Transport& http, const HttpRequest& request, std::size_t limit) {
     std::string body;
     const BodySink collect = collectBody(body, limit);
-    const auto res = http(request, [&](int status, std::string_view chunk) {
-        return status == 200 && collect(status, chunk);
+    const auto res = http(request, [&](int status, std::string_view chunk) -> Result<Flow> {
+        if (status != 200) return Flow::stop;
+        return collect(status, chunk);
     });
     if (!res) {
         // A body that broke off after a status other than 200 is still that status.
@@ -29,20 +30,15 @@ Result<std::string> fetchOk(const Transport& http, const HttpRequest& request, s
 }
 
 Result<LauncherRelease> decodeLauncherRelease(std::string_view body) {
-    const auto object = decodeJSON(body);
-    if (!object) return std::unexpected(object.error());
-    if (!object->is_object() && !object->is_null())
-        return fail("json: cannot unmarshal " + std::string(object->type_name()) +
-                    " into LauncherRelease");
+    const Json object = TRY(decodeObject(body, "LauncherRelease"));
     LauncherRelease r;
     const std::pair<const char*, std::string*> fields[] = {{"version", &r.version},
                                                            {"zipSha256", &r.zipSha256},
                                                            {"exeSha256", &r.exeSha256},
                                                            {"notes", &r.notes}};
     for (auto [name, field] : fields) {
-        auto text = textMember(*object, name);
-        if (!text) return std::unexpected(text.error());
-        *field = std::move(*text);
+        std::string text = TRY(textMember(object, name));
+        *field = std::move(text);
     }
     if (r.version.empty() || r.zipSha256.size() != kDigestLength ||
         r.exeSha256.size() != kDigestLength)
@@ -53,13 +49,12 @@ Result<LauncherRelease> decodeLauncherRelease(std::string_view body) {
 Result<LauncherRelease> fetchLauncherRelease(const Transport& http, const std::string& serverUrl) {
     const auto unixSeconds = std::chrono::duration_cast<std::chrono::seconds>(
         std::chrono::system_clock::now().time_since_epoch());
-    const auto body = fetchOk(
+    const std::string body = TRY(fetchOk(
         http,
         {.url = serverUrl + "/launcher/version.json?t=" + std::to_string(unixSeconds.count()),
          .timeout = std::chrono::seconds(15)},
-        kBodyLimit);
-    if (!body) return std::unexpected(body.error());
-    return decodeLauncherRelease(*body);
+        kBodyLimit));
+    return decodeLauncherRelease(body);
 }
 
 void storeLauncherRelease(LauncherStore& store, LauncherRelease release) {

@@ -15,7 +15,7 @@ BodySink collectBody(std::string& body, std::size_t limit) {
     return [&body, limit](int, std::string_view chunk) {
         const std::size_t room = limit - std::min(limit, body.size());
         body.append(chunk.substr(0, room));
-        return chunk.size() <= room;
+        return chunk.size() <= room ? Flow::more : Flow::stop;
     };
 }
 

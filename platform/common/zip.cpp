@@ -167,18 +167,16 @@ Result<std::string> inflateBounded(std::string_view in, std::size_t bound, std::
 }  // namespace
 
 Result<ZipArchive> ZipArchive::open(std::string_view bytes) {
-    const auto dir = readDirectory(bytes);
-    if (!dir) return std::unexpected(dir.error());
+    const auto dir = TRY(readDirectory(bytes));
     std::vector<ZipEntry> entries;
-    std::size_t at = dir->offset;
-    const std::size_t end = dir->offset + dir->size;
+    std::size_t at = dir.offset;
+    const std::size_t end = dir.offset + dir.size;
     // Each central record is at least 46 bytes, so the count cannot ask for more than fits.
-    if (dir->count > dir->size / kCentralSize) return badArchive();
-    entries.reserve(dir->count);
-    for (std::uint64_t i = 0; i < dir->count; ++i) {
-        auto e = readCentral(bytes, at, end);
-        if (!e) return std::unexpected(e.error());
-        entries.push_back(std::move(*e));
+    if (dir.count > dir.size / kCentralSize) return badArchive();
+    entries.reserve(dir.count);
+    for (std::uint64_t i = 0; i < dir.count; ++i) {
+        ZipEntry e = TRY(readCentral(bytes, at, end));
+        entries.push_back(std::move(e));
     }
     return ZipArchive(bytes, std::move(entries));
 }
@@ -201,16 +199,15 @@ Result<std::string> ZipArchive::read(const ZipEntry& e, std::size_t limit) const
     if (e.encrypted) return encryptedEntry();
     if (e.method != kStored && e.method != kDeflated)
         return fail("zip: unsupported compression method " + std::to_string(e.method));
-    const auto data = compressedData(e);
-    if (!data) return std::unexpected(data.error());
+    const std::string_view data = TRY(compressedData(e));
     const std::size_t bound = limit == std::numeric_limits<std::size_t>::max() ? limit : limit + 1;
     std::string out;
     bool ended = true;
     if (e.method == kStored) {
-        out.assign(data->substr(0, bound));
-        ended = out.size() == data->size();
+        out.assign(data.substr(0, bound));
+        ended = out.size() == data.size();
     } else {
-        auto inflated = inflateBounded(*data, bound, e.size, ended);
+        auto inflated = inflateBounded(data, bound, e.size, ended);
         if (!inflated) return inflated;
         out = std::move(*inflated);
     }

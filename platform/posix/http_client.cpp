@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -18,6 +19,7 @@ struct Exchange {
     HttpResponse response;
     CURL* curl;
     std::string uploadError;
+    std::optional<Error> sinkError;
     bool statusKnown = false;
 };
 
@@ -44,7 +46,12 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     long status = 0;
     curl_easy_getinfo(ex->curl, CURLINFO_RESPONSE_CODE, &status);
     ex->response.status = static_cast<int>(status);
-    if (!(*ex->sink)(ex->response.status, std::string_view(data, size * count))) {
+    auto flow = (*ex->sink)(ex->response.status, std::string_view(data, size * count));
+    if (!flow) {
+        ex->sinkError = std::move(flow.error());
+        return CURL_WRITEFUNC_ERROR;
+    }
+    if (*flow == Flow::stop) {
         ex->response.stopped = true;
         return CURL_WRITEFUNC_ERROR;
     }
@@ -139,6 +146,10 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request, const BodySink
     curl_slist_free_all(headers);
     impl_->give(curl);
 
+    if (ex.sinkError) {
+        ex.sinkError->status = ex.response.status;
+        return std::unexpected(std::move(*ex.sinkError));
+    }
     if (rc == CURLE_OK || (rc == CURLE_WRITE_ERROR && ex.response.stopped)) return ex.response;
     std::string text = curl_easy_strerror(rc);
     if (!ex.uploadError.empty()) text = ex.uploadError;

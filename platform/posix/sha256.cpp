@@ -2,14 +2,10 @@
 
 #include <openssl/evp.h>
 
-#include <stdexcept>
-
 struct Sha256::Impl {
     EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    Impl() {
-        if (!ctx || EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) != 1)
-            throw std::runtime_error("SHA-256 unavailable");
-    }
+    // Set when OpenSSL refused; hexDigest then fails.
+    bool failed = !ctx || EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) != 1;
     ~Impl() { EVP_MD_CTX_free(ctx); }
 };
 
@@ -19,14 +15,15 @@ Sha256& Sha256::operator=(Sha256&&) noexcept = default;
 Sha256::~Sha256() = default;
 
 void Sha256::update(const void* data, std::size_t size) {
-    EVP_DigestUpdate(impl_->ctx, data, size);
+    if (!impl_->failed && EVP_DigestUpdate(impl_->ctx, data, size) != 1) impl_->failed = true;
 }
 
-std::string Sha256::hexDigest() {
+Result<std::string> Sha256::hexDigest() {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
-    EVP_DigestFinal_ex(impl_->ctx, digest, &len);
-    EVP_DigestInit_ex(impl_->ctx, EVP_sha256(), nullptr);
+    const bool ok = !impl_->failed && EVP_DigestFinal_ex(impl_->ctx, digest, &len) == 1 && len == 32;
+    impl_->failed = !impl_->ctx || EVP_DigestInit_ex(impl_->ctx, EVP_sha256(), nullptr) != 1;
+    if (!ok) return fail("SHA-256 unavailable");
     static const char* hex = "0123456789abcdef";
     std::string out;
     out.reserve(len * 2);
@@ -37,7 +34,7 @@ std::string Sha256::hexDigest() {
     return out;
 }
 
-std::string sha256Hex(std::string_view data) {
+Result<std::string> sha256Hex(std::string_view data) {
     Sha256 h;
     h.update(data);
     return h.hexDigest();

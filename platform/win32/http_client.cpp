@@ -271,9 +271,12 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request, const BodySink
             return failBody(failCode(GetLastError()));
         if (n == 0) break;
         received += n;
-        if (sink && !sink(response.status, std::string_view(buffer.data(), n))) {
-            // Closing the request (on return) drops the connection rather than
-            // draining the rest of the body into the pool.
+        if (!sink) continue;
+        auto flow = sink(response.status, std::string_view(buffer.data(), n));
+        if (!flow) return failBody(std::unexpected(std::move(flow.error())));
+        // Closing the request (on return) drops the connection rather than
+        // draining the rest of the body into the pool.
+        if (*flow == Flow::stop) {
             response.stopped = true;
             return response;
         }

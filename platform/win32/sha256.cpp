@@ -22,8 +22,7 @@ BCRYPT_ALG_HANDLE sha256Provider() {
 
 struct Sha256::Impl {
     BCRYPT_HASH_HANDLE hash = nullptr;
-    // Set when CNG refused; the digest then comes out empty, which never matches
-    // an expected value, so a broken hasher can only reject files, never pass them.
+    // Set when CNG refused; hexDigest then fails.
     bool failed = false;
 
     ~Impl() { reset(); }
@@ -67,14 +66,14 @@ void Sha256::update(const void* data, std::size_t size) {
     }
 }
 
-std::string Sha256::hexDigest() {
+Result<std::string> Sha256::hexDigest() {
     if (!impl_) impl_ = std::make_unique<Impl>();
     unsigned char digest[32];
     const bool ok =
         impl_->ensure() && BCRYPT_SUCCESS(BCryptFinishHash(impl_->hash, digest, sizeof digest, 0));
     // A finished CNG hash cannot take more data; the next computation gets a new one.
     impl_->reset();
-    if (!ok) return {};
+    if (!ok) return fail("SHA-256 unavailable");
     static const char digits[] = "0123456789abcdef";
     std::string out(64, '0');
     for (int i = 0; i < 32; ++i) {
@@ -84,7 +83,7 @@ std::string Sha256::hexDigest() {
     return out;
 }
 
-std::string sha256Hex(std::string_view data) {
+Result<std::string> sha256Hex(std::string_view data) {
     Sha256 hasher;
     hasher.update(data);
     return hasher.hexDigest();

@@ -15,7 +15,7 @@ std::string manifestText(const std::string& version, const std::vector<FileEntry
 }
 
 FileEntry entryFor(const std::string& path, const std::string& content) {
-    return FileEntry{path, static_cast<std::int64_t>(content.size()), sha256Hex(content)};
+    return FileEntry{path, static_cast<std::int64_t>(content.size()), sha256Hex(content).value()};
 }
 }  // namespace
 
@@ -183,7 +183,7 @@ TEST(RunCheck, ARunBegunDuringTheCheckKeepsItsState) {
                 rig.state.run().update([&](Progress& p) { p.state = c.begun; });
                 rig.state.run().update([&](Progress& p) { p.state = c.endsAs; });
                 if (checkFails) return HttpResponse{.status = 404};
-                sink(200, manifest);
+                (void)sink(200, manifest);
                 return HttpResponse{.status = 200};
             };
             runCheck(rig.in);

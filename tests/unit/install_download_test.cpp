@@ -11,7 +11,7 @@ using namespace std::chrono_literals;
 
 namespace {
 FileEntry entryFor(const std::string& path, const std::string& content) {
-    return FileEntry{path, static_cast<std::int64_t>(content.size()), sha256Hex(content)};
+    return FileEntry{path, static_cast<std::int64_t>(content.size()), sha256Hex(content).value()};
 }
 
 std::string blobPath(const FileEntry& e) { return "/game/blob/" + e.sha256; }
@@ -130,7 +130,7 @@ TEST(Download, ARefusedPathStopsTheRunWithEarlierFilesInPlace) {
     for (const std::string& hostile : {"../x"s, ""s, "C:/x"s, "config.json\0x"s}) {
         InstallRig rig;
         rig.dir.write("config.json", "token");
-        std::vector<FileEntry> entries = {entryFor("a.txt", "a"), FileEntry{hostile, 1, sha256Hex("x")},
+        std::vector<FileEntry> entries = {entryFor("a.txt", "a"), FileEntry{hostile, 1, sha256Hex("x").value()},
                                           entryFor("b.txt", "b")};
         rig.server.on(blobPath(entries[0]), {{.body = "a"}});
         rig.server.on(blobPath(entries[1]), {{.body = "x"}});

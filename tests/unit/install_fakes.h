@@ -58,7 +58,9 @@ public:
             HttpResponse res{.status = a.status};
             for (std::size_t off = 0; off < a.body.size(); off += a.chunk) {
                 clock_.sleep(a.perChunk);
-                if (!sink(a.status, std::string_view(a.body).substr(off, a.chunk))) {
+                auto flow = sink(a.status, std::string_view(a.body).substr(off, a.chunk));
+                if (!flow) return std::unexpected(Error{.message = flow.error().message, .status = a.status});
+                if (*flow == Flow::stop) {
                     res.stopped = true;
                     return res;
                 }

@@ -200,7 +200,7 @@ class ReleaseVersionTest : public testing::TestWithParam<VersionCase> {};
 
 TEST_P(ReleaseVersionTest, IsLocalTimeAndSixDigestDigits) {
     const auto& c = GetParam();
-    const std::string v = releaseVersion(c.time, c.entries);
+    const std::string v = releaseVersion(c.time, c.entries).value();
     EXPECT_EQ(v, c.expected);
     EXPECT_EQ(v.size(), 22u);
 }
@@ -217,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "2025.05.07-1405-78a491"}));
 
 TEST(ReleaseManifest, TotalsTheSizes) {
-    const Manifest m = buildManifest(at(2025, 5, 7, 14, 5), kRelease);
+    const Manifest m = buildManifest(at(2025, 5, 7, 14, 5), kRelease).value();
     EXPECT_EQ(m.version, "2025.05.07-1405-74afa7");
     EXPECT_EQ(m.total, 10);
     ASSERT_TRUE(m.files);

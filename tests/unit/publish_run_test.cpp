@@ -22,10 +22,10 @@ struct PublishRig {
         server.on("/api/admin/release", {{.body = "{}"}});
     }
     void serverHas(const std::string& content) {
-        server.on("/game/blob/" + sha256Hex(content), {{.status = 200}});
+        server.on("/game/blob/" + sha256Hex(content).value(), {{.status = 200}});
     }
     void acceptsUpload(const std::string& content) {
-        server.on("/api/admin/blob/" + sha256Hex(content), {{.body = "ok"}});
+        server.on("/api/admin/blob/" + sha256Hex(content).value(), {{.body = "ok"}});
     }
     std::string header(const FakeServer::Seen& seen, const std::string& name) {
         for (const auto& h : seen.headers)
@@ -41,8 +41,8 @@ TEST(PublishRun, UploadsWhatTheServerLacksThenPostsTheManifest) {
     auto result = publish(rig.job, rig.server.transport(), rig.run);
     ASSERT_TRUE(result) << result.error().message;
 
-    EXPECT_EQ(rig.server.requests("/api/admin/blob/" + sha256Hex("MZ game")), 0);
-    const auto uploads = rig.server.seen("/api/admin/blob/" + sha256Hex("<html>"));
+    EXPECT_EQ(rig.server.requests("/api/admin/blob/" + sha256Hex("MZ game").value()), 0);
+    const auto uploads = rig.server.seen("/api/admin/blob/" + sha256Hex("<html>").value());
     ASSERT_EQ(uploads.size(), 1u);
     EXPECT_EQ(uploads[0].method, "PUT");
     EXPECT_EQ(uploads[0].body, "<html>");
@@ -84,7 +84,7 @@ TEST(PublishRun, TheFirstRefusalEndsItWithTheServersWords) {
         if (c.blobPath.empty()) {
             rig.server.on("/api/admin/release", {c.answer});
         } else {
-            rig.server.on("/api/admin/blob/" + sha256Hex(c.blobPath), {c.answer});
+            rig.server.on("/api/admin/blob/" + sha256Hex(c.blobPath).value(), {c.answer});
         }
         auto result = publish(rig.job, rig.server.transport(), rig.run);
         ASSERT_FALSE(result) << c.name;

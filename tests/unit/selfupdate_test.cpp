@@ -41,8 +41,8 @@ TEST_P(VerifiedExecutableTest, ChecksBothDigestsAndTakesTheFirstMatch) {
     // Upper-case digests in the record are as good as lower-case ones.
     const LauncherRelease release{
         .version = "3.6.0",
-        .zipSha256 = upper(c.wrongZipDigest ? sha256Hex("other") : sha256Hex(package)),
-        .exeSha256 = upper(sha256Hex(kNewExe))};
+        .zipSha256 = upper(c.wrongZipDigest ? sha256Hex("other").value() : sha256Hex(package).value()),
+        .exeSha256 = upper(sha256Hex(kNewExe).value())};
     const auto got = verifiedExecutable(package, release);
     if (!c.error) {
         ASSERT_TRUE(got) << got.error().message;
@@ -236,7 +236,7 @@ TEST_F(LauncherFolderTest, DownloadWritesTheVerifiedExecutableBesideTheRunningOn
     FakeServer server(clock);
     server.on("/download?v=3.6.0", {{.body = package, .chunk = 7}});
     const LauncherRelease release{
-        .version = "3.6.0", .zipSha256 = sha256Hex(package), .exeSha256 = sha256Hex(kNewExe)};
+        .version = "3.6.0", .zipSha256 = sha256Hex(package).value(), .exeSha256 = sha256Hex(kNewExe).value()};
     auto written = downloadLauncher(server.transport(), "http://game.test", release, exe);
     ASSERT_TRUE(written) << written.error().message;
     EXPECT_EQ(*written, beside(".new"));
@@ -252,7 +252,7 @@ TEST_F(LauncherFolderTest, DownloadWritesTheVerifiedExecutableBesideTheRunningOn
 TEST_F(LauncherFolderTest, AFailedDownloadLeavesNoNewExecutable) {
     const std::string package = buildZip({{.name = "ZAVU.exe", .content = kNewExe}});
     const LauncherRelease release{
-        .version = "3.6.0", .zipSha256 = sha256Hex(package), .exeSha256 = sha256Hex(kNewExe)};
+        .version = "3.6.0", .zipSha256 = sha256Hex(package).value(), .exeSha256 = sha256Hex(kNewExe).value()};
     const struct {
         FakeAnswer answer;
         std::string error;
