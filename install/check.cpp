@@ -2,6 +2,7 @@
 
 #include "install/paths.h"
 #include "platform/files.h"
+#include "run/retry.h"
 
 #include <unordered_map>
 
@@ -24,22 +25,19 @@ bool current(const std::filesystem::path& installDir, const FileEntry& entry,
 
 Result<std::string> getJSON(const Transport& http, Clock& clock, const std::string& url) {
     const HttpRequest request{.url = url, .timeout = kJSONTimeout};
-    Error last;
-    for (int attempt = 1; attempt <= kJSONAttempts; ++attempt) {
+    const auto pause = [](int attempt) { return std::chrono::seconds(attempt); };
+    return retry(clock, {.last = kJSONAttempts}, pause, [&](int) -> Attempt<std::string> {
         std::string body;
         auto response = fetchText(http, request, body);
         // A body that breaks off after the status still belongs to that answer.
         const int status = response ? response->status : response.error().status;
-        if (status == 200) {
-            // The body decides, once: a 200 answer is not asked for again.
-            if (!response) return std::unexpected(response.error());
-            return body;
-        }
-        if (status == 404) return fail(kNoRelease);
-        last = !response && status == 0 ? response.error() : Error{"HTTP " + std::to_string(status)};
-        clock.sleep(std::chrono::seconds(attempt));
-    }
-    return std::unexpected(last);
+        // The body decides, once: a 200 answer is not asked for again.
+        if (status == 200 && !response) return {std::unexpected(response.error()), true};
+        if (status == 200) return {std::move(body), true};
+        if (status == 404) return {fail(kNoRelease), true};
+        if (!response && status == 0) return {std::unexpected(response.error())};
+        return {fail("HTTP " + std::to_string(status))};
+    });
 }
 
 NeededFiles needed(const std::filesystem::path& installDir, const Manifest& manifest) {

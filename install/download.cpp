@@ -4,6 +4,7 @@
 #include "install/paths.h"
 #include "platform/files.h"
 #include "platform/sha256.h"
+#include "run/retry.h"
 #include "run/task.h"
 
 #include <algorithm>
@@ -175,18 +176,15 @@ public:
         if (pending_.holds(target))
             if (auto settled = settle(); !settled) return settled;
         setFile(entry);
-        Error last;
-        for (int attempt = 1; attempt <= kFileAttempts; ++attempt) {
-            auto verified = fetchVerified(in_, entry, target, progress_);
-            if (verified) {
-                pending_.add({entry, attempt, std::move(*verified)});
-                completed_ += entry.size;
-                return pending_.full() ? settle() : Result<void>{};
-            }
-            last = verified.error();
-            in_.clock.sleep(filePause(attempt));
-        }
-        return fail(failedText(entry, last));
+        int attempts = 0;
+        auto verified = retry(in_.clock, {.last = kFileAttempts}, filePause, [&](int attempt) {
+            attempts = attempt;
+            return Attempt<VerifiedFile>{fetchVerified(in_, entry, target, progress_)};
+        });
+        if (!verified) return fail(failedText(entry, verified.error()));
+        pending_.add({entry, attempts, std::move(*verified)});
+        completed_ += entry.size;
+        return pending_.full() ? settle() : Result<void>{};
     }
 
     // Places every waiting file; one whose flush or rename failed goes on with
@@ -194,25 +192,22 @@ public:
     Result<void> settle() {
         for (auto& failure : pending_.place()) {
             completed_ -= failure.entry.size;
-            if (auto placed = retry(failure); !placed) return placed;
+            TRY(placeAgain(failure));
             completed_ += failure.entry.size;
         }
         return {};
     }
 
 private:
-    Result<void> retry(const PendingFiles::Failure& failure) {
+    Result<void> placeAgain(const PendingFiles::Failure& failure) {
         setFile(failure.entry);
         const auto target = in_.installDir / *gamePath(failure.entry.path);
-        Error last = failure.error;
         in_.clock.sleep(filePause(failure.attempt));
-        for (int attempt = failure.attempt + 1; attempt <= kFileAttempts; ++attempt) {
-            auto result = fetchBlob(in_, failure.entry, target, progress_);
-            if (result) return {};
-            last = result.error();
-            in_.clock.sleep(filePause(attempt));
-        }
-        return fail(failedText(failure.entry, last));
+        if (failure.attempt >= kFileAttempts) return fail(failedText(failure.entry, failure.error));
+        auto placed = retry(in_.clock, {.first = failure.attempt + 1, .last = kFileAttempts}, filePause,
+                            [&](int) { return Attempt<void>{fetchBlob(in_, failure.entry, target, progress_)}; });
+        if (!placed) return fail(failedText(failure.entry, placed.error()));
+        return {};
     }
 
     void setFile(const FileEntry& entry) {

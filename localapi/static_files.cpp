@@ -1,6 +1,7 @@
 #include "localapi/static_files.h"
 
 #include "localapi/answers.h"
+#include "platform/text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -31,8 +32,7 @@ RangeKind parseRange(std::string_view header, std::uint64_t size, ByteRange& out
     if (header.substr(0, prefix.size()) != prefix) return RangeKind::Whole;
     std::string_view spec = header.substr(prefix.size());
     if (spec.find(',') != std::string_view::npos) return RangeKind::Whole;
-    while (!spec.empty() && spec.front() == ' ') spec.remove_prefix(1);
-    while (!spec.empty() && spec.back() == ' ') spec.remove_suffix(1);
+    spec = trimmed(spec, " ");
     const auto dash = spec.find('-');
     if (dash == std::string_view::npos) return RangeKind::Whole;
     const auto startText = spec.substr(0, dash);
@@ -58,12 +58,6 @@ RangeKind parseRange(std::string_view header, std::uint64_t size, ByteRange& out
     return RangeKind::Partial;
 }
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
 }  // namespace
 
 std::string contentTypeFor(std::string_view name) {
@@ -91,7 +85,7 @@ std::string contentTypeFor(std::string_view name) {
     const auto dot = name.rfind('.');
     if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
         return "application/octet-stream";
-    auto it = types.find(lower(name.substr(dot)));
+    auto it = types.find(lowerAscii(name.substr(dot)));
     return it == types.end() ? "application/octet-stream" : it->second;
 }
 

@@ -1,20 +1,20 @@
 #include "selfupdate/cleanup.h"
 
-#include "selfupdate/download.h"
-
 #include "platform/files.h"
+#include "run/retry.h"
 #include "run/task.h"
+#include "selfupdate/download.h"
 
 void removeLeftovers(const std::filesystem::path& exe, Clock& clock) {
     if (exe.empty()) return;
     constexpr int kAttempts = 30;
-    for (int attempt = 1;; ++attempt) {
+    const auto pause = [](int) { return std::chrono::seconds(1); };
+    (void)retry(clock, {.last = kAttempts, .pauseAfterLast = false}, pause, [&](int) {
         (void)removeFile(besideExecutable(exe, ".new"));
         // A missing file is success; only a real failure (the replaced
         // launcher still running) is worth waiting for.
-        if (removeFile(besideExecutable(exe, ".old")) || attempt == kAttempts) return;
-        clock.sleep(std::chrono::seconds(1));
-    }
+        return Attempt<void>{removeFile(besideExecutable(exe, ".old"))};
+    });
 }
 
 void cleanupOldLauncher(const std::filesystem::path& exe, Clock& clock) {

@@ -10,12 +10,6 @@
 #include <chrono>
 
 namespace {
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; });
-    return s;
-}
-
 bool namesExecutable(std::string name) {
     std::replace(name.begin(), name.end(), '\\', '/');
     const auto slash = name.rfind('/');
@@ -32,7 +26,7 @@ std::filesystem::path besideExecutable(const std::filesystem::path& exe, const c
 
 Result<std::string> verifiedExecutable(std::string_view package, const LauncherRelease& release) {
     const std::string packageDigest = TRY(sha256Hex(package));
-    if (packageDigest != lower(release.zipSha256)) return fail("החתימה של קובץ ה-zip לא תואמת");
+    if (packageDigest != lowerAscii(release.zipSha256)) return fail("החתימה של קובץ ה-zip לא תואמת");
     const ZipArchive archive = TRY(ZipArchive::open(package));
     const auto& entries = archive.entries();
     const auto entry = std::find_if(entries.begin(), entries.end(),
@@ -40,7 +34,7 @@ Result<std::string> verifiedExecutable(std::string_view package, const LauncherR
     if (entry == entries.end()) return fail("ZAVU.exe לא נמצא בקובץ העדכון");
     std::string content = TRY(archive.read(*entry, kExecutableLimit));
     const std::string exeDigest = TRY(sha256Hex(content));
-    if (exeDigest != lower(release.exeSha256)) return fail("החתימה של ZAVU.exe לא תואמת");
+    if (exeDigest != lowerAscii(release.exeSha256)) return fail("החתימה של ZAVU.exe לא תואמת");
     return content;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/http_client.h"
 
+#include "platform/text.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -23,20 +25,15 @@ struct Exchange {
     bool statusKnown = false;
 };
 
-std::string trim(std::string s) {
-    const auto first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    const auto last = s.find_last_not_of(" \t\r\n");
-    return s.substr(first, last - first + 1);
-}
-
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
     auto* ex = static_cast<Exchange*>(user);
     const std::string line(data, size * count);
     if (line.rfind("HTTP/", 0) == 0) {
         ex->response.headers.clear();  // a new answer after a redirect
     } else if (auto colon = line.find(':'); colon != std::string::npos) {
-        ex->response.headers.push_back({trim(line.substr(0, colon)), trim(line.substr(colon + 1))});
+        const std::string_view text = line;
+        ex->response.headers.push_back(
+            {std::string(trimmed(text.substr(0, colon))), std::string(trimmed(text.substr(colon + 1)))});
     }
     return size * count;
 }

@@ -23,13 +23,6 @@ struct InternetHandle {
     }
 };
 
-std::string_view trim(std::string_view s) {
-    const auto first = s.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    const auto last = s.find_last_not_of(" \t");
-    return s.substr(first, last - first + 1);
-}
-
 std::vector<HttpHeader> parseRawHeaders(const std::string& raw) {
     std::vector<HttpHeader> out;
     std::size_t pos = raw.find("\r\n");  // the status line comes first
@@ -43,13 +36,13 @@ std::vector<HttpHeader> parseRawHeaders(const std::string& raw) {
         if ((line[0] == ' ' || line[0] == '\t') && !out.empty()) {
             // An obsolete folded line continues the previous value.
             out.back().value += ' ';
-            out.back().value += trim(line);
+            out.back().value += trimmed(line, " \t");
             continue;
         }
         const auto colon = line.find(':');
         if (colon == std::string_view::npos) continue;
-        out.push_back(HttpHeader{std::string(trim(line.substr(0, colon))),
-                                 std::string(trim(line.substr(colon + 1)))});
+        out.push_back(HttpHeader{std::string(trimmed(line.substr(0, colon), " \t")),
+                                 std::string(trimmed(line.substr(colon + 1), " \t"))});
     }
     return out;
 }
