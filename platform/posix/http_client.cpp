@@ -65,6 +65,24 @@ size_t onUpload(char* buffer, size_t size, size_t count, void* user) {
     return *got;
 }
 
+void setMethodAndBody(CURL* curl, const HttpRequest& request, Exchange& ex) {
+    const std::string& method = request.method;
+    if (method == "HEAD") {
+        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    } else if (request.source) {
+        curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(curl, CURLOPT_READFUNCTION, onUpload);
+        curl_easy_setopt(curl, CURLOPT_READDATA, &ex);
+        curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE,
+                         static_cast<curl_off_t>(request.source->size));
+    } else if (!request.body.empty() || method == "POST" || method == "PUT") {
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(request.body.size()));
+    }
+    if (method != "GET" && method != "HEAD")
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+}
 }  // namespace
 
 struct HttpClient::Impl {
@@ -112,22 +130,7 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request, const BodySink
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &ex);
 
-    const std::string& method = request.method;
-    if (method == "HEAD") {
-        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
-    } else if (request.source) {
-        curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-        curl_easy_setopt(curl, CURLOPT_READFUNCTION, onUpload);
-        curl_easy_setopt(curl, CURLOPT_READDATA, &ex);
-        curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE,
-                         static_cast<curl_off_t>(request.source->size));
-    } else if (!request.body.empty() || method == "POST" || method == "PUT") {
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
-                         static_cast<curl_off_t>(request.body.size()));
-    }
-    if (method != "GET" && method != "HEAD")
-        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+    setMethodAndBody(curl, request, ex);
 
     curl_slist* headers = nullptr;
     for (const auto& h : request.headers)

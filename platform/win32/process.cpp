@@ -123,6 +123,58 @@ private:
     LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
 };
 
+std::wstring workingDirectory(const std::filesystem::path& dir) {
+    if (dir.empty()) return {};
+    std::error_code ec;
+    const auto absolute = std::filesystem::absolute(dir, ec);
+    return ec ? dir.native() : absolute.native();
+}
+
+STARTUPINFOEXW startupInfo(const ProcessOptions& options) {
+    STARTUPINFOEXW info{};
+    info.StartupInfo.cb = sizeof(STARTUPINFOW);
+    if (options.hideWindow) {
+        info.StartupInfo.dwFlags |= STARTF_USESHOWWINDOW;
+        info.StartupInfo.wShowWindow = SW_HIDE;
+    }
+    return info;
+}
+
+// The standard handles of a child whose output is read: input and errors go
+// to NUL, output to a pipe whose reading end stays with us.
+struct StdoutPipe {
+    OwnedHandle nul;
+    OwnedHandle read;
+    OwnedHandle write;
+    InheritList inherit;
+
+    // Sets up the handles and hands them to `info`; false (GetLastError set) when a step fails.
+    bool attach(STARTUPINFOEXW& info, DWORD& flags) {
+        SECURITY_ATTRIBUTES sa{};
+        sa.nLength = sizeof sa;
+        sa.bInheritHandle = TRUE;
+        nul.handle = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
+                                 OPEN_EXISTING, 0, nullptr);
+        if (nul.handle == INVALID_HANDLE_VALUE) {
+            nul.handle = nullptr;
+            return false;
+        }
+        if (!CreatePipe(&read.handle, &write.handle, &sa, 0)) return false;
+        // Our end stays ours, or the child would hold the pipe open against itself.
+        if (!SetHandleInformation(read.handle, HANDLE_FLAG_INHERIT, 0)) return false;
+        HANDLE handles[] = {nul.handle, write.handle};
+        if (!inherit.init(handles, 2)) return false;
+        info.StartupInfo.cb = sizeof info;
+        info.lpAttributeList = inherit.get();
+        info.StartupInfo.dwFlags |= STARTF_USESTDHANDLES;
+        info.StartupInfo.hStdInput = nul.handle;
+        info.StartupInfo.hStdOutput = write.handle;
+        info.StartupInfo.hStdError = nul.handle;
+        flags |= EXTENDED_STARTUPINFO_PRESENT | CREATE_NO_WINDOW;
+        return true;
+    }
+};
+
 std::unexpected<Error> failStart(const ProcessOptions& options, DWORD code) {
     return fail(narrow(options.program.native()) + ": " + windowsErrorText(code));
 }
@@ -185,70 +237,24 @@ Result<Process> startProcess(const ProcessOptions& options) {
     const std::wstring program = preferred.native();
     const wchar_t* application = preferred.has_parent_path() ? program.c_str() : nullptr;
     std::wstring line = commandLine(program, options);
+    const std::wstring workDir = workingDirectory(options.workDir);
+    std::wstring environment = options.env.empty() ? std::wstring() : environmentBlock(options.env);
+    DWORD flags = environment.empty() ? 0 : CREATE_UNICODE_ENVIRONMENT;
 
-    std::wstring workDir;
-    if (!options.workDir.empty()) {
-        std::error_code ec;
-        const auto absolute = std::filesystem::absolute(options.workDir, ec);
-        workDir = ec ? options.workDir.native() : absolute.native();
-    }
-
-    std::wstring environment;
-    DWORD flags = 0;
-    if (!options.env.empty()) {
-        environment = environmentBlock(options.env);
-        flags |= CREATE_UNICODE_ENVIRONMENT;
-    }
-
-    STARTUPINFOEXW info{};
-    info.StartupInfo.cb = sizeof(STARTUPINFOW);
-    if (options.hideWindow) {
-        info.StartupInfo.dwFlags |= STARTF_USESHOWWINDOW;
-        info.StartupInfo.wShowWindow = SW_HIDE;
-    }
-
-    OwnedHandle nul;
-    OwnedHandle pipeRead;
-    OwnedHandle pipeWrite;
-    InheritList inherit;
-    BOOL inheritHandles = FALSE;
-    if (options.captureStdout) {
-        SECURITY_ATTRIBUTES sa{};
-        sa.nLength = sizeof sa;
-        sa.bInheritHandle = TRUE;
-        nul.handle = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0, nullptr);
-        if (nul.handle == INVALID_HANDLE_VALUE) {
-            nul.handle = nullptr;
-            return failStart(options, GetLastError());
-        }
-        if (!CreatePipe(&pipeRead.handle, &pipeWrite.handle, &sa, 0))
-            return failStart(options, GetLastError());
-        // Our end stays ours, or the child would hold the pipe open against itself.
-        if (!SetHandleInformation(pipeRead.handle, HANDLE_FLAG_INHERIT, 0))
-            return failStart(options, GetLastError());
-        HANDLE handles[] = {nul.handle, pipeWrite.handle};
-        if (!inherit.init(handles, 2)) return failStart(options, GetLastError());
-        info.StartupInfo.cb = sizeof info;
-        info.lpAttributeList = inherit.get();
-        info.StartupInfo.dwFlags |= STARTF_USESTDHANDLES;
-        info.StartupInfo.hStdInput = nul.handle;
-        info.StartupInfo.hStdOutput = pipeWrite.handle;
-        info.StartupInfo.hStdError = nul.handle;
-        inheritHandles = TRUE;
-        flags |= EXTENDED_STARTUPINFO_PRESENT | CREATE_NO_WINDOW;
-    }
+    STARTUPINFOEXW info = startupInfo(options);
+    StdoutPipe pipe;
+    if (options.captureStdout && !pipe.attach(info, flags)) return failStart(options, GetLastError());
 
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(application, line.data(), nullptr, nullptr, inheritHandles, flags,
-                        environment.empty() ? nullptr : environment.data(),
+    if (!CreateProcessW(application, line.data(), nullptr, nullptr, options.captureStdout ? TRUE : FALSE,
+                        flags, environment.empty() ? nullptr : environment.data(),
                         workDir.empty() ? nullptr : workDir.c_str(), &info.StartupInfo, &pi))
         return failStart(options, GetLastError());
     CloseHandle(pi.hThread);
 
     auto impl = std::make_unique<Process::Impl>();
     impl->process = pi.hProcess;
-    impl->stdoutRead = pipeRead.handle;
-    pipeRead.handle = nullptr;
+    impl->stdoutRead = pipe.read.handle;
+    pipe.read.handle = nullptr;
     return Process(std::move(impl));
 }
