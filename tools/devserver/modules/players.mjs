@@ -16,6 +16,7 @@ export const seedPlayers = () => [
     online: true,
     playing: false,
     discord: "admin#0001",
+    discordId: "100000000000000001",
     avatar: adminAvatar,
     coins: 1234567,
     wins: 42,
@@ -33,6 +34,7 @@ export const seedPlayers = () => [
     online: false,
     playing: false,
     discord: "noa",
+    discordId: "100000000000000002",
     avatar: "",
     coins: 2400,
     wins: 3,
@@ -61,13 +63,14 @@ export const seedPlayers = () => [
     online: false,
     playing: false,
     discord: "",
+    discordId: "100000000000000003",
     avatar: "",
     coins: 0,
     wins: 0,
     kills: 0,
     owned: [],
   },
-  { id: "4", name: "Banned", token: "dev-player-banned", admin: false, banned: true, online: false, playing: false, discord: "banned", avatar: "", coins: 0, wins: 0, kills: 0, owned: [] },
+  { id: "4", name: "Banned", token: "dev-player-banned", admin: false, banned: true, online: false, playing: false, discord: "banned", discordId: "100000000000000004", avatar: "", coins: 0, wins: 0, kills: 0, owned: [] },
 ];
 
 // The profile record that the page reads (the fields it knows, no token).
