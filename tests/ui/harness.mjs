@@ -57,6 +57,7 @@ export async function startWorld() {
     browser,
     url: launcher.url,
     opened: bin.opened,
+    binDir: bin.dir, // first on the launcher's PATH: stand-in programs go here
     control: (p, body = {}) => control(p, body),
     // Runs fn with the world's launcher stopped, so that fn can have its port,
     // and starts a fresh one afterwards.

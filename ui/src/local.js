@@ -11,6 +11,9 @@ export const login = () => callLocal("/api/login", {});
 export const authPoll = () => callLocal("/api/auth-poll", {});
 export const launcherCheck = () => callLocal("/api/launcher-check", {});
 export const selfUpdate = () => callLocal("/api/self-update", {});
+export const pick = (kind) => callLocal("/api/pick", { kind });
+export const publish = (dir, token) => callLocal("/api/publish", { dir, token });
+export const publishLauncher = (file, token) => callLocal("/api/publish-launcher", { file, token });
 
 // The launcher ends itself when these pings stop; no body, the JSON type all the same.
 export function alive() {

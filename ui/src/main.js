@@ -7,6 +7,7 @@ import { attachStatus, loadState, runCheck, startStatusTimers } from "./status.j
 import { attachAccount, refreshFromServer, renderAccount, setItemNamer, startAccountTimer, startSignIn, takeFragment } from "./account.js";
 import { checkLauncher } from "./forced_update.js";
 import { startHero } from "./home.js";
+import { attachAdmin } from "./admin.js";
 import { findItem } from "./cosmetics/catalogue.js";
 import { hydratePreviews } from "./cosmetics/thumbnails.js";
 import { timers } from "./timers.js";
@@ -30,6 +31,7 @@ function attachAll() {
   attachAccount();
   attachFriends();
   attachShop();
+  attachAdmin();
   startStatusTimers();
   startAccountTimer();
   setInterval(() => {

@@ -1,0 +1,312 @@
+// The admin console with the seeded administrator against the real launcher
+// and devserver: who sees it, the figures, the player actions and a banned
+// player's refresh, news, maintenance and the players' banner, and publishing
+// through a stand-in folder and file dialog.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { spawnSync } from "node:child_process";
+import { control, openLauncher, screenshot, shown, text, until, useWorld } from "./harness.mjs";
+import { WINE, makeTempDir } from "../api/launcher.mjs";
+import { catalogueItems } from "../../ui/src/cosmetics/catalogue.js";
+
+const ctx = useWorld();
+const state = () => ctx.world.dev.dev.state;
+const player = (name) => state().players.find((p) => p.name === name);
+
+// The console of a fresh page signed in as the administrator, with the admin
+// requests it sends: [{path, body}].
+async function openConsole(options = {}) {
+  const page = await openLauncher(ctx.world, { hash: "#token=dev-admin-token", ...options });
+  page.sent = [];
+  page.on("request", (r) => {
+    const u = new URL(r.url());
+    if (u.pathname.startsWith("/api/admin/")) page.sent.push({ path: u.pathname + u.search, body: r.postDataJSON?.() ?? null });
+  });
+  await until(async () => (await page.locator("#navAdmin").getAttribute("hidden")) === null, "the admin button");
+  // the narrow layout hides the sidebar, so the button is clicked from the script
+  await page.evaluate(() => document.getElementById("navAdmin").click());
+  await until(async () => (await text(page, "kUsers")) !== "–", "the figures");
+  return page;
+}
+
+const toastIs = (page, want) => until(async () => (await text(page, "toast")) === want, `the toast "${want}"`);
+const lineIs = (page, id, want) => until(async () => (await text(page, id)) === want, `${id}: "${want}"`);
+const cls = (page, id) => page.locator(`#${id}`).getAttribute("class");
+const reenter = async (page) => {
+  await page.click('#nav button[data-p="home"]');
+  await page.click("#navAdmin");
+};
+
+// A player's own launcher page on the fake clock, to run its 30 s refresh.
+async function playerPage(token) {
+  const page = await openLauncher(ctx.world, { hash: `#token=${token}`, clock: true });
+  await until(() => shown(page, "userBox"), "the player's header");
+  page.refresh = async () => {
+    const before = ctx.world.dev.dev.log.filter((r) => r.path === "/api/me").length;
+    await page.clock.runFor(30_000);
+    await until(() => ctx.world.dev.dev.log.filter((r) => r.path === "/api/me").length > before, "the refresh");
+    await page.waitForTimeout(300);
+  };
+  return page;
+}
+
+test("only an administrator sees the console; after a sign-out it stays on screen and the server refuses it", async () => {
+  const noa = await openLauncher(ctx.world, { hash: "#token=dev-player-noa" });
+  await until(() => shown(noa, "userBox"), "Noa's header");
+  assert.equal(await shown(noa, "navAdmin"), false);
+  await noa.context().close();
+
+  const page = await openConsole({ clock: true });
+  assert.equal(await shown(page, "p-admin"), true);
+  // the session ends on the server: the next refresh signs the page out
+  await control("/__dev/fault", { path: "/api/me", status: 401 });
+  await page.clock.runFor(30_000);
+  await until(async () => !(await shown(page, "navAdmin")), "the hidden admin button");
+  assert.equal(await shown(page, "p-admin"), true, "the page stays");
+  assert.equal(await text(page, "pageTitle"), "ניהול");
+  await page.fill("#aUser", "Noa");
+  await page.click("#aFind");
+  await lineIs(page, "aUserInfo", "unauthorized");
+  assert.equal(await cls(page, "aUserInfo"), "msg bad");
+  await page.click("#aMaintOn");
+  await toastIs(page, "unauthorized");
+  assert.equal(state().maintenance.on, false);
+  await page.context().close();
+});
+
+test("figures, game servers, a failing statistics request and no servers", async () => {
+  await control("/__dev/matches", { matches: 12 });
+  await control("/__dev/servers", {
+    servers: [
+      { id: "eu-1", name: "EU 1", state: "running", players: 37, max: 50 },
+      { id: "il-1", name: "IL <1>", online: false, players: 0, max: 20 },
+    ],
+  });
+  const page = await openConsole();
+  const tiles = await page.evaluate(() => ["kUsers", "kMatches", "kSales", "kCoins"].map((id) => document.getElementById(id).textContent));
+  assert.deepEqual(tiles, ["4", "12", "0", "0"]);
+  const rows = () => page.locator("#aServers tr").evaluateAll((trs) => trs.map((tr) => [...tr.cells].map((c) => c.textContent)));
+  assert.deepEqual(await rows(), [
+    ["EU 1", "פעיל", "37/50"],
+    ["IL <1>", "כבוי", "0/20"],
+  ]);
+  assert.deepEqual(await page.locator("#aServers .dot").evaluateAll((ds) => ds.map((d) => d.className)), ["dot ok", "dot bad"]);
+
+  await control("/__dev/fault", { path: "/api/admin/stats", status: 500, times: 1 });
+  await reenter(page);
+  await toastIs(page, "שגיאה 500");
+  await control("/__dev/servers", { servers: [] });
+  await reenter(page);
+  await until(async () => (await rows()).length === 1 && (await rows())[0].length === 1, "the single row");
+  assert.deepEqual(await rows(), [["אין שרתים רשומים"]]);
+  assert.equal(await page.locator("#aServers td").getAttribute("colspan"), "3");
+  await page.context().close();
+});
+
+test("player actions: lookup, the kept target, coins, items, the full locker", async () => {
+  const page = await openConsole();
+  await page.fill("#aUser", " noa ");
+  await page.click("#aFind");
+  await lineIs(page, "aUserInfo", "Noa · 2400 מטבעות · 3 פריטים · 3 ניצחונות");
+  assert.equal(await cls(page, "aUserInfo"), "msg good");
+
+  // a failed lookup keeps Noa as the target, whatever the field says now
+  await page.fill("#aUser", "ghost");
+  await page.click("#aFind");
+  await lineIs(page, "aUserInfo", "השחקן לא נמצא");
+  assert.equal(await cls(page, "aUserInfo"), "msg bad");
+  await page.fill("#aDelta", "-400");
+  await page.click("#aCoins");
+  await toastIs(page, "המטבעות עודכנו");
+  await lineIs(page, "aUserInfo", "Noa · 2000 מטבעות · 3 פריטים · 3 ניצחונות");
+  assert.equal(player("Noa").coins, 2000);
+  assert.deepEqual(page.sent.find((r) => r.path === "/api/admin/coins").body, { user: "2", delta: -400 });
+
+  await page.fill("#aDelta", "");
+  page.sent.length = 0;
+  await page.click("#aCoins");
+  await until(() => page.sent.some((r) => r.path.startsWith("/api/admin/user")), "the refreshing lookup");
+  assert.deepEqual(page.sent[0].body, { user: "2", delta: 0 });
+  assert.equal(player("Noa").coins, 2000);
+
+  await page.fill("#aDelta", "-5000");
+  await page.click("#aCoins");
+  await toastIs(page, "היתרה לא יכולה לרדת מתחת ל-0 (יש 2000)");
+  assert.equal(await page.locator("#toast").getAttribute("class"), "on bad");
+  assert.equal(player("Noa").coins, 2000);
+
+  const all = catalogueItems();
+  assert.equal(await page.locator("#aItem option").count(), all.length, "free items too");
+  await page.selectOption("#aItem", "glider.storm");
+  await page.click("#aGive");
+  await toastIs(page, "הפריט נשלח");
+  assert.ok(player("Noa").owned.includes("glider.storm"));
+  await page.click("#aGive");
+  await toastIs(page, "הפריט כבר אצל השחקן");
+
+  await page.click("#aFullLocker");
+  const granted = all.length - 4;
+  await toastIs(page, `פול לוקר ניתן לשחקן Noa · נוספו ${granted} פריטים`);
+  assert.equal(await text(page, "aUserInfo"), `Noa · ${all.length} פריטים`);
+  assert.equal(await page.locator("#aFullLocker").isDisabled(), false);
+  assert.equal(player("Noa").owned.length, all.length);
+  await page.context().close();
+
+  // a fresh console without a lookup: the typed name is the target, an empty field is refused at once
+  const fresh = await openConsole();
+  await fresh.click("#aFullLocker");
+  await toastIs(fresh, "בחר שחקן לפי שם או מזהה דיסקורד");
+  assert.equal(fresh.sent.some((r) => r.path === "/api/admin/full-locker"), false);
+  await fresh.fill("#aUser", "itai");
+  await fresh.click("#aFullLocker");
+  await toastIs(fresh, `פול לוקר ניתן לשחקן Itai · נוספו ${all.length} פריטים`);
+  assert.deepEqual(fresh.sent.find((r) => r.path === "/api/admin/full-locker").body, { user: "itai" });
+  await fresh.context().close();
+});
+
+test("a ban signs the player out at their next refresh; after unbanning they get back in", async () => {
+  const noa = await playerPage("dev-player-noa");
+  const page = await openConsole();
+  await page.fill("#aUser", "100000000000000002");
+  await page.click("#aFind");
+  await lineIs(page, "aUserInfo", "Noa · 2400 מטבעות · 3 פריטים · 3 ניצחונות");
+  await page.click("#aBan");
+  await toastIs(page, "השחקן נחסם");
+  await page.click("#aFind");
+  await lineIs(page, "aUserInfo", "Noa · 2400 מטבעות · 3 פריטים · 3 ניצחונות · חסום");
+  assert.equal(await shown(noa, "userBox"), true, "nothing changes before the refresh");
+  await noa.refresh();
+  assert.equal(await shown(noa, "userBox"), false);
+  assert.equal(await shown(noa, "loginTop"), true);
+
+  // signed out, the page refreshes no more; the kept token works again on the next start
+  await page.click("#aUnban");
+  await toastIs(page, "החסימה בוטלה");
+  await noa.reload();
+  await until(() => shown(noa, "userBox"), "Noa signed in again");
+  await noa.context().close();
+  await page.context().close();
+});
+
+test("maintenance on with a message and off again; players see the banner at their next refresh", async () => {
+  const noa = await playerPage("dev-player-noa");
+  const page = await openConsole();
+  await page.fill("#aMaintMsg", "חוזרים ב-18:00");
+  await page.click("#aMaintOn");
+  await toastIs(page, "מצב תחזוקה פעיל");
+  assert.equal(await shown(noa, "maint"), false);
+  await noa.refresh();
+  assert.equal(await shown(noa, "maint"), true);
+  assert.equal(await text(noa, "maint"), "תחזוקה: חוזרים ב-18:00");
+  await page.fill("#aMaintMsg", "");
+  await reenter(page);
+  await until(async () => (await page.inputValue("#aMaintMsg")) === "חוזרים ב-18:00", "the message from the figures");
+
+  await page.click("#aMaintOff");
+  await toastIs(page, "מצב תחזוקה כבוי");
+  assert.deepEqual(page.sent.at(-1), { path: "/api/admin/maintenance", body: { on: false } });
+  await noa.refresh();
+  assert.equal(await shown(noa, "maint"), false);
+  await reenter(page);
+  await until(async () => (await page.inputValue("#aMaintMsg")) === "", "the emptied message");
+  await noa.context().close();
+  await page.context().close();
+});
+
+// Writes its arguments to args.txt and prints answer.txt; without one it
+// exits 1 without output, as a cancelled zenity does.
+const FAKE_ZENITY = `#!/bin/sh
+dir=$(dirname "$0")
+printf '%s\\n' "$@" > "$dir/args.txt"
+[ -f "$dir/answer.txt" ] || exit 1
+cat "$dir/answer.txt"
+`;
+
+test("publishing a release folder and a launcher package through the dialogs", { skip: WINE && "the Windows build's dialogs are not scriptable" }, async () => {
+  const bin = ctx.world.binDir;
+  fs.writeFileSync(path.join(bin, "zenity"), FAKE_ZENITY, { mode: 0o755 });
+  const answer = (p) => (p === null ? fs.rmSync(path.join(bin, "answer.txt"), { force: true }) : fs.writeFileSync(path.join(bin, "answer.txt"), `${p}\n`));
+  const tmp = makeTempDir("zavu-admin-pub-");
+  try {
+    const release = path.join(tmp, "release 2.0");
+    fs.mkdirSync(path.join(release, "web"), { recursive: true });
+    fs.writeFileSync(path.join(release, "Game.exe"), "#!/bin/sh\nexit 0\n");
+    fs.writeFileSync(path.join(release, "web", "index.html"), "<p>game</p>");
+    for (const i of [1, 2, 3]) fs.writeFileSync(path.join(release, "web", `pak${i}.bin`), Buffer.alloc(300_000, i));
+    fs.mkdirSync(path.join(tmp, "no-web"));
+    fs.writeFileSync(path.join(tmp, "no-web", "Game.exe"), "x");
+    fs.mkdirSync(path.join(tmp, "pkg"));
+    fs.writeFileSync(path.join(tmp, "pkg", "ZAVU.exe"), "MZ launcher " + "z".repeat(1_500_000));
+    fs.writeFileSync(path.join(tmp, "pkg", "version.txt"), "3.5.6\n");
+    const zip = path.join(tmp, "ZAVU 3.5.6.zip");
+    assert.equal(spawnSync("zip", ["-q", "-X", zip, "ZAVU.exe", "version.txt"], { cwd: path.join(tmp, "pkg") }).status, 0);
+
+    const page = await openConsole();
+    // cancelled dialogs do nothing
+    answer(null);
+    await page.click("#aPublish");
+    await page.click("#aLauncher");
+    await page.waitForTimeout(500);
+    assert.equal(await text(page, "pageTitle"), "ניהול");
+    assert.equal(await text(page, "aPubMsg"), "");
+    assert.equal(ctx.world.dev.dev.log.some((r) => r.path.startsWith("/api/admin/blob") || r.path === "/api/admin/launcher"), false);
+
+    answer(path.join(tmp, "no-web"));
+    await page.click("#aPublish");
+    await lineIs(page, "aPubMsg", "בתיקייה צריכים להיות Game.exe ותיקיית web");
+    assert.equal(await cls(page, "aPubMsg"), "msg bad");
+
+    // slow uploads keep the play bar's publishing state in view
+    await control("/__dev/fault", { prefix: "/api/admin/blob/", delayMs: 400 });
+    answer(release);
+    await page.click("#aPublish");
+    await until(async () => (await text(page, "pageTitle")) === "בית", "the home page");
+    await until(async () => (await text(page, "mainBtn")) === "מפרסם…", "the publishing play bar");
+    assert.match(await text(page, "stTitle"), /^מעלה \d+% · /);
+    await until(() => state().manifest?.files?.length === 4, "the published release", 60_000);
+    await until(async () => (await text(page, "mainBtn")) !== "מפרסם…", "the end of the publish", 30_000);
+    const progress = await page.evaluate(() => fetch("/api/state").then((r) => r.json()).then((s) => s.progress));
+    assert.equal(progress.state, "done");
+    assert.equal(await text(page, "stSub"), "", "no error");
+    await control("/__dev/faults/clear");
+
+    answer(zip);
+    await page.click("#navAdmin");
+    await page.click("#aLauncher");
+    const size = fs.statSync(zip).size;
+    await lineIs(page, "aPubMsg", `הלאנצ'ר עלה (${(size / 1e6).toFixed(1)} MB). כתובת ההורדה: http://127.0.0.1:47300/download`);
+    assert.equal(await cls(page, "aPubMsg"), "msg good");
+    const served = Buffer.from(await (await fetch("http://127.0.0.1:47300/download")).arrayBuffer());
+    assert.ok(served.equals(fs.readFileSync(zip)), "the address serves the package");
+    await page.context().close();
+  } finally {
+    fs.rmSync(tmp, { recursive: true, force: true });
+  }
+});
+
+test("screenshots of the console, wide and narrow", async () => {
+  await control("/__dev/matches", { matches: 128 });
+  await control("/__dev/servers", {
+    servers: [
+      { id: "eu-1", name: "EU 1", state: "running", players: 37, max: 50 },
+      { id: "eu-2", name: "EU 2", state: "stopped", players: 0, max: 50 },
+    ],
+  });
+  const now = Date.now();
+  state().purchases = [
+    { at: now - 60_000, by: "Noa", item: "glider.storm", price: 1400, to: null },
+    { at: now, by: "Itai", item: "skin.kid.gold", price: 2000, to: "Noa" },
+  ];
+  for (const [name, viewport] of [["admin-1280x780", { width: 1280, height: 780 }], ["admin-900x700", { width: 900, height: 700 }]]) {
+    const page = await openConsole({ viewport });
+    await until(async () => (await page.locator("#aRecent tr").count()) === 2, "the recent purchases");
+    const columns = await page.locator(".adm").evaluate((el) => getComputedStyle(el).gridTemplateColumns.split(" ").length);
+    assert.equal(columns, viewport.width > 980 ? 2 : 1, name);
+    await screenshot(page, name);
+    await page.locator("#p-admin").evaluate((el) => el.scrollTo(0, el.scrollHeight));
+    await screenshot(page, `${name}-end`);
+    await page.context().close();
+  }
+});

@@ -1,0 +1,207 @@
+// The admin console: key figures, players, today's shop, news, maintenance,
+// game servers, recent purchases and publishing through the launcher.
+import { page, signedIn } from "./state.js";
+import { callServer, serverBase } from "./api.js";
+import { readToken } from "./token.js";
+import { onPageEnter, showPage } from "./pages.js";
+import { renderState } from "./status.js";
+import { refreshFromServer } from "./account.js";
+import { showToast } from "./toast.js";
+import { catalogueItems, findItem } from "./cosmetics/catalogue.js";
+import * as view from "./admin_view.js";
+import * as local from "./local.js";
+import { $ } from "./dom.js";
+
+let selectedPlayer = null;
+
+function setMsg(el, cls, text) {
+  el.className = cls ? `msg ${cls}` : "msg";
+  el.textContent = text;
+}
+
+// Runs one request; the outcome goes to the message line, or to a toast
+// without one. Answers the request's answer, or undefined after a failure.
+async function adminAction(request, line, success) {
+  try {
+    const answer = await request();
+    if (line) setMsg(line, "good", success);
+    else showToast(success);
+    return answer;
+  } catch (e) {
+    if (line) setMsg(line, "bad", e.message);
+    else showToast(e.message, true);
+    return undefined;
+  }
+}
+
+export function fillItemSelect(select, items, selectedId) {
+  select.innerHTML = view.itemOptionsHtml(items, selectedId);
+}
+
+const adminTarget = () => view.adminTarget(selectedPlayer, $("aUser").value);
+const post = (path, body) => () => callServer("POST", path, body);
+
+function showStats(s) {
+  $("kUsers").textContent = String(s.users);
+  $("kMatches").textContent = String(s.matches);
+  $("kSales").textContent = String(s.salesToday);
+  $("kCoins").textContent = String(s.coinsSpentToday);
+  $("aServers").innerHTML = view.serverRowsHtml(s.servers);
+  $("aRecent").innerHTML = view.recentRowsHtml(s.recent, (id) => findItem(id)?.name);
+  $("aMaintMsg").value = s.maintenance?.msg ?? "";
+}
+
+function showShop(shop) {
+  const priced = view.pricedItems(catalogueItems());
+  const featured = Array.isArray(shop?.featured) ? shop.featured : [];
+  fillItemSelect($("aF1"), priced, featured[0]);
+  fillItemSelect($("aF2"), priced, featured[1]);
+  const box = $("aDaily");
+  box.replaceChildren();
+  for (const id of Array.isArray(shop?.daily) ? shop.daily : []) {
+    const select = document.createElement("select");
+    fillItemSelect(select, priced, id);
+    box.append(select);
+  }
+}
+
+export async function loadAdmin() {
+  if (!signedIn() || page.profile.admin !== true) return;
+  fillItemSelect($("aItem"), catalogueItems(), null);
+  try {
+    showStats(await callServer("GET", "/api/admin/stats"));
+  } catch (e) {
+    showToast(e.message, true);
+  }
+  try {
+    showShop((await callServer("GET", "/api/shop")).shop);
+    $("aNewsList").innerHTML = view.newsRowsHtml((await callServer("GET", "/api/news")).news);
+  } catch {
+    // the box keeps what it showed; the figures above carry the message
+  }
+}
+
+// q: the typed text, or the looked-up player's id when refreshing after a change.
+async function lookUp(q) {
+  const line = $("aUserInfo");
+  const answer = await adminAction(() => callServer("GET", `/api/admin/user?q=${encodeURIComponent(q)}`), line, "");
+  if (!answer) return;
+  selectedPlayer = answer.user;
+  line.textContent = view.playerLine(answer.user);
+}
+
+async function changeCoins() {
+  const user = adminTarget();
+  await adminAction(post("/api/admin/coins", { user, delta: view.coinsDelta($("aDelta").value) }), null, "המטבעות עודכנו");
+  // the same player the change addressed, even if the field was edited since
+  await lookUp(user);
+}
+
+async function fullLocker() {
+  const user = adminTarget();
+  if (!user) return showToast("בחר שחקן לפי שם או מזהה דיסקורד", true);
+  const btn = $("aFullLocker");
+  btn.disabled = true;
+  try {
+    const answer = await callServer("POST", "/api/admin/full-locker", { user });
+    selectedPlayer = answer.user;
+    $("aUserInfo").textContent = view.lockerLine(answer.user);
+    showToast(`פול לוקר ניתן לשחקן ${answer.user.name} · נוספו ${answer.granted} פריטים`);
+  } catch (e) {
+    showToast(e.message, true);
+  } finally {
+    btn.disabled = false;
+  }
+}
+
+function attachPlayerBox() {
+  $("aFind").addEventListener("click", () => lookUp($("aUser").value.trim()));
+  $("aCoins").addEventListener("click", changeCoins);
+  $("aGive").addEventListener("click", () =>
+    adminAction(post("/api/admin/give", { user: adminTarget(), item: $("aItem").value }), null, "הפריט נשלח"),
+  );
+  $("aFullLocker").addEventListener("click", fullLocker);
+  $("aBan").addEventListener("click", () =>
+    adminAction(post("/api/admin/ban", { user: adminTarget(), banned: true }), null, "השחקן נחסם"),
+  );
+  $("aUnban").addEventListener("click", () =>
+    adminAction(post("/api/admin/ban", { user: adminTarget(), banned: false }), null, "החסימה בוטלה"),
+  );
+}
+
+function attachShopBox() {
+  $("aShop").addEventListener("click", () => {
+    const featured = [$("aF1").value, $("aF2").value];
+    const daily = [...$("aDaily").querySelectorAll("select")].map((s) => s.value);
+    adminAction(post("/api/admin/shop", { featured, daily }), $("aShopMsg"), "החנות של היום נקבעה");
+  });
+  $("aShopReset").addEventListener("click", async () => {
+    await adminAction(post("/api/admin/shop", { reset: true }), $("aShopMsg"), "החנות חזרה לסבב האוטומטי");
+    loadAdmin();
+  });
+}
+
+function attachNewsBox() {
+  $("aNews").addEventListener("click", async () => {
+    const title = $("aNewsT");
+    const body = $("aNewsB");
+    await adminAction(post("/api/admin/news", { title: title.value, body: body.value }), null, "פורסם");
+    title.value = "";
+    body.value = "";
+    loadAdmin();
+    refreshFromServer();
+  });
+  $("aNewsList").addEventListener("click", async (e) => {
+    const btn = e.target.closest("[data-delnews]");
+    if (!btn) return;
+    await callServer("POST", "/api/admin/news", { delete: Number(btn.dataset.delnews) }).catch(() => {});
+    loadAdmin();
+  });
+}
+
+function attachMaintenanceBox() {
+  $("aMaintOn").addEventListener("click", () =>
+    adminAction(post("/api/admin/maintenance", { on: true, msg: $("aMaintMsg").value }), null, "מצב תחזוקה פעיל"),
+  );
+  $("aMaintOff").addEventListener("click", () =>
+    adminAction(post("/api/admin/maintenance", { on: false }), null, "מצב תחזוקה כבוי"),
+  );
+}
+
+// The chosen path, or "" after a cancel or a failed pick.
+const pickPath = (kind) => local.pick(kind).then((a) => a?.path ?? "", () => "");
+
+async function publishRelease() {
+  const dir = await pickPath("folder");
+  if (!dir) return;
+  try {
+    page.launcherState = await local.publish(dir, readToken());
+  } catch (e) {
+    return setMsg($("aPubMsg"), "bad", e.message);
+  }
+  showPage("home");
+  renderState();
+}
+
+async function uploadLauncher() {
+  const file = await pickPath("file");
+  if (!file) return;
+  const msg = $("aPubMsg");
+  setMsg(msg, "", "מעלה…");
+  try {
+    const { size } = await local.publishLauncher(file, readToken());
+    setMsg(msg, "good", view.launcherUploadText(size, serverBase()));
+  } catch (e) {
+    setMsg(msg, "bad", e.message);
+  }
+}
+
+export function attachAdmin() {
+  attachPlayerBox();
+  attachShopBox();
+  attachNewsBox();
+  attachMaintenanceBox();
+  $("aPublish").addEventListener("click", publishRelease);
+  $("aLauncher").addEventListener("click", uploadLauncher);
+  onPageEnter("admin", loadAdmin);
+}
