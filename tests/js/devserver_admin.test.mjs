@@ -76,7 +76,8 @@ describe("players", () => {
       assert.equal(body.user.coins, 2400);
     }
     assert.equal((await call("GET", "/api/admin/user?q=nobody")).status, 404);
-    assert.equal((await call("GET", "/api/admin/user?q=")).status, 404);
+    assert.equal((await call("GET", "/api/admin/user?q=%20")).status, 400);
+    assert.equal((await call("GET", "/api/admin/user")).status, 400);
   });
 
   test("coins change by the delta and never below 0", async () => {

@@ -131,6 +131,14 @@ test("player actions: lookup, the kept target, coins, items, the full locker", a
   assert.deepEqual(page.sent[0].body, { user: "2", delta: 0 });
   assert.equal(player("Noa").coins, 2000);
 
+  // text that is no number is refused on the page, not sent as 0
+  await page.fill("#aDelta", "");
+  await page.locator("#aDelta").pressSequentially("--5");
+  page.sent.length = 0;
+  await page.click("#aCoins");
+  await toastIs(page, "מספר מטבעות לא תקין");
+  assert.deepEqual(page.sent, []);
+
   await page.fill("#aDelta", "-5000");
   await page.click("#aCoins");
   await toastIs(page, "היתרה לא יכולה לרדת מתחת ל-0 (יש 2000)");

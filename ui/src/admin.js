@@ -91,6 +91,8 @@ async function lookUp(q) {
 }
 
 async function changeCoins() {
+  // the field reads empty for text that is no number, which must not pass as 0
+  if ($("aDelta").validity.badInput) return showToast("מספר מטבעות לא תקין", true);
   const user = adminTarget();
   await adminAction(post("/api/admin/coins", { user, delta: view.coinsDelta($("aDelta").value) }), null, "המטבעות עודכנו");
   // the same player the change addressed, even if the field was edited since

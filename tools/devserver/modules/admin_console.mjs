@@ -97,8 +97,8 @@ export function offerProblem(body, pricedIds) {
 function playerCalls(dev) {
   const state = () => dev.state;
   adminRoute(dev, "GET", "/api/admin/user", async (_, ctx) => {
-    const p = findPlayer(state().players, ctx.url.searchParams.get("q") ?? "");
-    return p ? { user: playerRecord(p) } : refuse(404, "השחקן לא נמצא");
+    const p = target(state(), { user: ctx.url.searchParams.get("q") ?? "" });
+    return Array.isArray(p) ? p : { user: playerRecord(p) };
   });
   adminRoute(dev, "POST", "/api/admin/coins", async (body) => {
     const p = target(state(), body);
