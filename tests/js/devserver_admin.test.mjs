@@ -199,3 +199,42 @@ describe("stats", () => {
     assert.deepEqual([body.matches, body.salesToday, body.coinsSpentToday, body.recent], [0, 0, 0, []]);
   });
 });
+
+describe("today's shop", () => {
+  const shopNow = async () => (await call("GET", "/api/shop", undefined, null)).body.shop;
+  const priced = catalogueItems().filter((it) => it.price > 0).map((it) => it.id);
+
+  test("an offer of priced items replaces the rotation until reset", async () => {
+    const rotation = await shopNow();
+    const offer = { featured: [priced[0], priced[1]], daily: [priced[2]] };
+    assert.equal((await call("POST", "/api/admin/shop", offer)).status, 200);
+    assert.deepEqual(await shopNow(), offer);
+    assert.equal((await call("POST", "/api/admin/shop", { reset: true })).status, 200);
+    assert.equal(state().shopOverride, null);
+    assert.deepEqual(await shopNow(), rotation);
+  });
+
+  test("anything but two featured and at least one daily priced id is refused and changes nothing", async () => {
+    const [a, b, c] = priced;
+    const bad = [
+      {},
+      { featured: [a], daily: [c] },
+      { featured: [a, b, c], daily: [c] },
+      { featured: [a, b], daily: [] },
+      { featured: [a, b] },
+      { featured: [a, b], daily: c },
+      { featured: [a, "pick.default"], daily: [c] },
+      { featured: [a, b], daily: ["skin.nope"] },
+      { featured: [a, b], daily: [7] },
+      { reset: "yes" },
+    ];
+    const before = await shopNow();
+    for (const body of bad) {
+      const res = await call("POST", "/api/admin/shop", body);
+      assert.equal(res.status, 400, JSON.stringify(body));
+      assert.ok(res.body.error, JSON.stringify(body));
+    }
+    assert.equal(state().shopOverride, null);
+    assert.deepEqual(await shopNow(), before);
+  });
+});

@@ -1,6 +1,7 @@
 // The admin console with the seeded administrator against the real launcher
-// and devserver: who sees it, the figures, the player actions and a banned
-// player's refresh, news, maintenance and the players' banner, and publishing
+// and devserver: who sees it, the figures and recent purchases, the player
+// actions and a banned player's refresh, today's shop and the shop page, news
+// and the home page, maintenance and the players' banner, and publishing
 // through a stand-in folder and file dialog.
 import { test } from "node:test";
 import assert from "node:assert/strict";
@@ -220,6 +221,103 @@ test("maintenance on with a message and off again; players see the banner at the
   await reenter(page);
   await until(async () => (await page.inputValue("#aMaintMsg")) === "", "the emptied message");
   await noa.context().close();
+  await page.context().close();
+});
+
+test("a real purchase by another player shows in the figures and the recent purchases", async () => {
+  const item = catalogueItems().find((it) => it.price > 0 && it.price <= 2400 && !player("Noa").owned.includes(it.id));
+  const res = await fetch("http://127.0.0.1:47300/api/buy", {
+    method: "POST",
+    headers: { "content-type": "application/json", authorization: "Bearer dev-player-noa" },
+    body: JSON.stringify({ item: item.id }),
+  });
+  assert.equal(res.status, 200, await res.text());
+  const price = state().purchases.at(-1).price;
+  const page = await openConsole();
+  assert.equal(await text(page, "kSales"), "1");
+  assert.equal(await text(page, "kCoins"), String(price));
+  const rows = await page.locator("#aRecent tr").evaluateAll((trs) => trs.map((tr) => [...tr.cells].map((c) => c.textContent)));
+  assert.deepEqual(rows, [["Noa", item.name, String(price)]]);
+  await page.context().close();
+});
+
+test("today's shop: set from the priced items and shown on the shop page, unpriced ids, a refusal, reset", async () => {
+  const priced = catalogueItems().filter((it) => it.price > 0).map((it) => it.id);
+  const page = await openConsole();
+  const values = () => page.evaluate(() => ({
+    f: [document.getElementById("aF1").value, document.getElementById("aF2").value],
+    daily: [...document.querySelectorAll("#aDaily select")].map((s) => s.value),
+  }));
+  const rotation = structuredClone((await (await fetch("http://127.0.0.1:47300/api/shop")).json()).shop);
+  await until(async () => (await values()).daily.length === rotation.daily.length, "the daily selects");
+  assert.deepEqual(await values(), { f: rotation.featured, daily: rotation.daily });
+  assert.equal(await page.locator("#aF1 option").count(), priced.length);
+
+  const offer = { featured: [priced[3], priced[4]], daily: [priced[5], ...rotation.daily.slice(1)] };
+  await page.selectOption("#aF1", offer.featured[0]);
+  await page.selectOption("#aF2", offer.featured[1]);
+  await page.locator("#aDaily select").first().selectOption(offer.daily[0]);
+  await page.click("#aShop");
+  await lineIs(page, "aShopMsg", "החנות של היום נקבעה");
+  assert.equal(await cls(page, "aShopMsg"), "msg good");
+  assert.deepEqual(state().shopOverride, offer);
+  const shopIds = (grid) => page.locator(`#${grid} [data-gift]`).evaluateAll((bs) => bs.map((b) => b.dataset.gift));
+  await page.click('#nav button[data-p="shop"]');
+  await until(async () => JSON.stringify(await shopIds("featured")) === JSON.stringify(offer.featured), "the shop page's featured items");
+  assert.deepEqual(await shopIds("daily"), offer.daily);
+
+  // ids that are no priced item match no option: the select shows its first one
+  state().shopOverride = { featured: ["pick.default", priced[7]], daily: ["skin.nope"] };
+  await page.click("#navAdmin");
+  await until(async () => (await values()).daily.length === 1, "one daily select");
+  assert.deepEqual(await values(), { f: [priced[0], priced[7]], daily: [priced[0]] });
+
+  await control("/__dev/fault", { path: "/api/admin/shop", status: 500, times: 1 });
+  await page.click("#aShop");
+  await lineIs(page, "aShopMsg", "שגיאה 500");
+  assert.equal(await cls(page, "aShopMsg"), "msg bad");
+
+  await page.click("#aShopReset");
+  await lineIs(page, "aShopMsg", "החנות חזרה לסבב האוטומטי");
+  assert.equal(state().shopOverride, null);
+  await until(async () => JSON.stringify(await values()) === JSON.stringify({ f: rotation.featured, daily: rotation.daily }), "the rotation again");
+  await page.click('#nav button[data-p="shop"]');
+  await until(async () => JSON.stringify(await shopIds("featured")) === JSON.stringify(rotation.featured), "the rotation on the shop page");
+  await page.context().close();
+});
+
+test("news: publish and the home page shows it, a refused publish still empties the fields, delete", async () => {
+  const page = await openConsole();
+  const listed = () => page.locator("#aNewsList .anews span").allTextContents();
+  await until(async () => (await listed()).length === 2, "the seeded news");
+  await page.fill("#aNewsT", "<b>עונה 4</b>");
+  await page.fill("#aNewsB", "  מפה חדשה  ");
+  await page.click("#aNews");
+  await toastIs(page, "פורסם");
+  assert.deepEqual([await page.inputValue("#aNewsT"), await page.inputValue("#aNewsB")], ["", ""]);
+  assert.deepEqual(page.sent.find((r) => r.path === "/api/admin/news").body, { title: "<b>עונה 4</b>", body: "  מפה חדשה  " });
+  await until(async () => (await listed()).length === 3, "the new entry");
+  assert.equal((await listed())[0], "<b>עונה 4</b>");
+  await until(async () => (await page.locator("#news h5").first().textContent()) === "<b>עונה 4</b>", "the home page's news");
+
+  await page.fill("#aNewsT", "   ");
+  await page.fill("#aNewsB", "בלי כותרת");
+  await page.click("#aNews");
+  await toastIs(page, "חסרה כותרת");
+  assert.equal(await page.locator("#toast").getAttribute("class"), "on bad");
+  assert.deepEqual([await page.inputValue("#aNewsT"), await page.inputValue("#aNewsB")], ["", ""]);
+  assert.equal(state().news.length, 3);
+
+  await page.click('#aNewsList [data-delnews="3"]');
+  await until(async () => (await listed()).length === 2, "the deleted entry gone");
+  assert.deepEqual(state().news.map((n) => n.id), [2, 1]);
+  assert.deepEqual(page.sent.filter((r) => r.path === "/api/admin/news").at(-1).body, { delete: 3 });
+  // a failed deletion says nothing and leaves the list
+  await control("/__dev/fault", { path: "/api/admin/news", status: 500, times: 1 });
+  await page.click('#aNewsList [data-delnews="2"]');
+  await page.waitForTimeout(500);
+  assert.notEqual(await text(page, "toast"), "שגיאה 500");
+  assert.equal((await listed()).length, 2);
   await page.context().close();
 });
 
