@@ -199,7 +199,8 @@ test("signed out, buy and gift start the sign-in instead of the sheet", async ()
     const before = ctx.world.opened().length;
     await page.click(`#daily button${button}`);
     await until(() => ctx.world.opened().length > before, `${button}: the sign-in address`);
-    assert.equal(await text(page, "loginTop"), "ממשיכים בדפדפן…");
+    // the launcher opens the address before its answer reaches the page
+    await until(async () => (await text(page, "loginTop")) === "ממשיכים בדפדפן…", `${button}: the waiting sign-in button`);
     assert.equal(await shown(page, "buyOv"), false, button);
   }
   assert.equal((await serverLog()).some((e) => e.startsWith("POST /api/buy") || e.startsWith("POST /api/gift")), false);
