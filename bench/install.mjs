@@ -64,6 +64,7 @@ async function startLauncher(binary, dataDir) {
     child,
     installDir: path.join(dataDir, 'ZAVU', 'game'),
     call,
+    url,
     peakKiB: () => Number(/VmHWM:\s+(\d+)/.exec(fs.readFileSync(`/proc/${child.pid}/status`, 'utf8'))[1]),
     stop: () => new Promise((r) => { child.once('exit', r); child.kill('SIGKILL'); }),
   };
@@ -161,23 +162,43 @@ async function main() {
   }
 }
 
-// /api/check over an installed 20,000-file release against a find walk.
+// /api/check and /api/state over installed releases of 1,000 to 50,000 files,
+// against a find walk of the same folder, with the launcher's peak memory.
 async function benchCheck(binary, server) {
+  for (const count of [1000, 20000, 50000]) await benchBigInstall(binary, server, count);
+}
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[xs.length >> 1];
+const percentile = (xs, p) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * p))];
+const ms = (x) => (x * 1000).toFixed(2);
+const spread = (xs) => `${ms(Math.min(...xs))}-${ms(Math.max(...xs))}`;
+
+async function benchBigInstall(binary, server, count) {
   const files = [];
-  for (let i = 0; i < 20000; i++) files.push({ path: `d${i % 100}/s${i % 7}/file${i}.dat`, text: `content ${i}` });
-  const { manifest } = await server.control('/__dev/release', { version: 'many', files });
+  for (let i = 0; i < count; i++) files.push({ path: `d${i % 100}/s${i % 7}/file${i}.dat`, text: `content ${i}` });
+  const { manifest } = await server.control('/__dev/release', { version: `many${count}`, files });
   const dataDir = tmp('check');
   const l = await startLauncher(binary, dataDir);
   for (const f of files) {
     fs.mkdirSync(path.dirname(path.join(l.installDir, f.path)), { recursive: true });
     fs.writeFileSync(path.join(l.installDir, f.path), f.text);
   }
-  fs.writeFileSync(path.join(l.installDir, '.manifest.json'), JSON.stringify(manifest));
-  const median = (xs) => xs.sort((a, b) => a - b)[xs.length >> 1];
+  fs.writeFileSync(path.join(l.installDir, 'Game.exe'), 'MZ');
+  const local = path.join(l.installDir, '.manifest.json');
+  fs.writeFileSync(local, JSON.stringify(manifest));
+  // As a manifest written by an earlier run: its times lie in the past. The
+  // launcher reads a file changed within the last seconds anew on every call.
+  const past = new Date(Date.now() - 60_000);
+  fs.utimesSync(local, past, past);
+  await sleep(3000);
   const launcher = [];
   const reference = [];
+  const fetchOnly = [];
   for (let rep = 0; rep < 7; rep++) {
     let t0 = process.hrtime.bigint();
+    await run('curl', ['-sf', '-o', '/dev/null', `${DEV_URL}/game/manifest.json`]);
+    fetchOnly.push(seconds(t0));
+    t0 = process.hrtime.bigint();
     const s = await l.call('/api/check');
     launcher.push(seconds(t0));
     if (s.progress.needFiles !== 0) throw new Error(`needFiles ${s.progress.needFiles}`);
@@ -185,11 +206,20 @@ async function benchCheck(binary, server) {
     await run('find', [l.installDir, '-printf', '%s\n']);
     reference.push(seconds(t0));
   }
+  const state = [];
+  for (let rep = 0; rep < 200; rep++) {
+    const t0 = process.hrtime.bigint();
+    const s = await (await fetch(`${l.url}api/state`)).json();
+    state.push(seconds(t0));
+    if (!s.installed) throw new Error('not installed');
+  }
+  const peak = l.peakKiB();
   await l.stop();
   fs.rmSync(dataDir, { recursive: true, force: true });
   const a = median(launcher);
   const b = median(reference);
-  console.log(`/api/check of 20,000 files: launcher ${(a * 1000).toFixed(1)} ms, find ${(b * 1000).toFixed(1)} ms, ratio ${(a / b).toFixed(2)} (goal <= 3)`);
+  console.log(`${count.toLocaleString('en')} files: /api/check ${ms(a)} ms (${spread(launcher)}), find -printf ${ms(b)} ms (${spread(reference)}), ratio ${(a / b).toFixed(2)} (goal <= 1.5); the manifest alone by curl ${ms(median(fetchOnly))} ms`);
+  console.log(`${count.toLocaleString('en')} files: /api/state median ${ms(median(state))} ms, 99th percentile ${ms(percentile(state, 0.99))} ms (goal <= 5 ms); peak resident ${(peak / 1024).toFixed(1)} MiB (goal < 32 MiB)`);
 }
 
 await main();

@@ -35,5 +35,14 @@ NeededFiles needed(const std::filesystem::path& installDir, const Manifest& mani
 // Fetches the manifest and records it and the needed counts; leaves State alone.
 Result<void> check(Installer& in);
 
+struct CheckedRelease {
+    Manifest release;
+    NeededFiles need;
+};
+
+// As check, and also hands the run what it found, so that the install folder
+// is looked at once.
+Result<CheckedRelease> checkRelease(Installer& in);
+
 // /api/check's work: a check unless busy, then "idle" or "error".
 void runCheck(Installer& in);

@@ -1,6 +1,9 @@
 #include "install/download.h"
 
 #include "install/check.h"
+#include "install/local_manifest.h"
+#include "install/maintenance.h"
+#include "install/partials.h"
 #include "install/paths.h"
 #include "platform/files.h"
 #include "platform/sha256.h"
@@ -14,19 +17,13 @@
 #include <vector>
 
 namespace {
-std::filesystem::path partName(const std::filesystem::path& target) {
-    auto p = target;
-    p += ".part";
-    return p;
-}
-
 // Receives one file's body: buffered to 256 KiB, written to the partial file,
 // hashed and counted, and stopped as soon as it outgrows the entry's size.
 class BlobWriter {
 public:
-    BlobWriter(const FileEntry& entry, std::filesystem::path target,
+    BlobWriter(const FileEntry& entry, std::filesystem::path target, std::filesystem::path part,
                const std::function<void(std::int64_t)>& progress)
-        : entry_(entry), target_(std::move(target)), part_(partName(target_)), progress_(progress) {
+        : entry_(entry), target_(std::move(target)), part_(std::move(part)), progress_(progress) {
         buffer_.reserve(kReadBuffer);
     }
 
@@ -62,7 +59,8 @@ private:
     Result<void> open() {
         // A failure here shows when the partial file cannot be created.
         (void)createDirectories(target_.parent_path());
-        OutputFile file = TRY(OutputFile::create(part_));
+        const bool program = gamePath(entry_.path) == std::filesystem::path(kGameProgram);
+        OutputFile file = TRY(OutputFile::create(part_, program ? FileAccess::executable : FileAccess::shared));
         file_.emplace(std::move(file));
         return {};
     }
@@ -101,9 +99,9 @@ private:
 constexpr std::chrono::seconds kStallTimeout{60};
 
 Result<VerifiedFile> fetchVerified(const Installer& in, const FileEntry& entry,
-                                   const std::filesystem::path& target,
+                                   const std::filesystem::path& target, const std::filesystem::path& part,
                                    const std::function<void(std::int64_t)>& progress) {
-    BlobWriter writer(entry, target, progress);
+    BlobWriter writer(entry, target, part.empty() ? plainPartialName(target) : part, progress);
     // No overall limit, so a large file takes as long as it needs; a server that
     // stops sending mid-file must not hold the download (and the process) for ever.
     const HttpRequest request{.url = in.serverUrl + "/game/blob/" + entry.sha256,
@@ -170,7 +168,7 @@ std::string failedText(const FileEntry& entry, const Error& e) {
 // One run's file loop: the needed entries in order, verified ones placed in batches.
 class FileRun {
 public:
-    explicit FileRun(Installer& in) : in_(in), start_(in.clock.now()) {}
+    FileRun(Installer& in, const PartialNames& partials) : in_(in), partials_(partials), start_(in.clock.now()) {}
 
     Result<void> fetch(const FileEntry& entry, const std::filesystem::path& target) {
         if (pending_.holds(target))
@@ -179,7 +177,7 @@ public:
         int attempts = 0;
         auto verified = retry(in_.clock, {.last = kFileAttempts}, filePause, [&](int attempt) {
             attempts = attempt;
-            return Attempt<VerifiedFile>{fetchVerified(in_, entry, target, progress_)};
+            return Attempt<VerifiedFile>{fetchVerified(in_, entry, target, partOf(target), progress_)};
         });
         if (!verified) return fail(failedText(entry, verified.error()));
         pending_.add({entry, attempts, std::move(*verified)});
@@ -204,10 +202,15 @@ private:
         const auto target = in_.installDir / *gamePath(failure.entry.path);
         in_.clock.sleep(filePause(failure.attempt));
         if (failure.attempt >= kFileAttempts) return fail(failedText(failure.entry, failure.error));
-        auto placed = retry(in_.clock, {.first = failure.attempt + 1, .last = kFileAttempts}, filePause,
-                            [&](int) { return Attempt<void>{fetchBlob(in_, failure.entry, target, progress_)}; });
+        auto placed = retry(in_.clock, {.first = failure.attempt + 1, .last = kFileAttempts}, filePause, [&](int) {
+            return Attempt<void>{fetchBlob(in_, failure.entry, target, progress_, partOf(target))};
+        });
         if (!placed) return fail(failedText(failure.entry, placed.error()));
         return {};
+    }
+
+    std::filesystem::path partOf(const std::filesystem::path& target) const {
+        return in_.installDir / partials_.of(target.lexically_relative(in_.installDir));
     }
 
     void setFile(const FileEntry& entry) {
@@ -215,6 +218,7 @@ private:
     }
 
     Installer& in_;
+    const PartialNames& partials_;
     Clock::Instant start_;
     std::int64_t completed_ = 0;
     PendingFiles pending_;
@@ -249,8 +253,8 @@ Result<void> placeFile(VerifiedFile& verified) {
 }
 
 Result<void> fetchBlob(const Installer& in, const FileEntry& entry, const std::filesystem::path& target,
-                       const std::function<void(std::int64_t)>& progress) {
-    VerifiedFile verified = TRY(fetchVerified(in, entry, target, progress));
+                       const std::function<void(std::int64_t)>& progress, const std::filesystem::path& part) {
+    VerifiedFile verified = TRY(fetchVerified(in, entry, target, part, progress));
     return placeFile(verified);
 }
 
@@ -271,15 +275,17 @@ void sweep(const std::filesystem::path& installDir, const Manifest& release) {
 }
 
 Result<void> download(Installer& in) {
-    if (auto checked = check(in); !checked) return checked;
-    auto release = in.state.withRelease([](Progress&, std::optional<Manifest>& current) { return current; });
-    if (!release) release.emplace();
-    const NeededFiles need = needed(in.installDir, *release);
+    CheckedRelease checked = TRY(checkRelease(in));
+    const Manifest* release = &checked.release;
+    const NeededFiles& need = checked.need;
     in.state.run().update([&](Progress& p) {
         p.total = need.bytes;
         p.done = 0;
     });
-    FileRun run(in);
+    removeStaleManifestWrites(in.installDir);
+    const PartialNames partials(*release, need.entries);
+    if (auto withdrawn = withdrawEntries(in.installDir, need.entries, partials); !withdrawn) return withdrawn;
+    FileRun run(in, partials);
     for (const FileEntry& entry : need.entries) {
         const auto relative = gamePath(entry.path);
         auto fetched = relative ? run.fetch(entry, in.installDir / *relative) : fail(kBadPath);
@@ -291,8 +297,7 @@ Result<void> download(Installer& in) {
     }
     if (auto settled = run.settle(); !settled) return settled;
     sweep(in.installDir, *release);
-    return writeFileDurably(in.installDir / kLocalManifestName, encodeManifest(*release),
-                            FileAccess::shared);
+    return writeLocalManifest(in.installDir, *release);
 }
 
 bool startDownload(Installer in) {

@@ -34,11 +34,11 @@ struct VerifiedFile {
 // rename cannot replace (an empty directory, a read-only file) is removed first.
 Result<void> placeFile(VerifiedFile& verified);
 
-// Downloads one file into "<target>.part", checks size and hash while the bytes
-// stream past, flushes it and renames it over `target`. `progress` gets the
-// bytes of this file received so far.
+// Downloads one file into its partial file (`part`, "<target>.part" when empty),
+// checks size and hash while the bytes stream past, flushes it and renames it
+// over `target`. `progress` gets the bytes of this file received so far.
 Result<void> fetchBlob(const Installer& in, const FileEntry& entry, const std::filesystem::path& target,
-                       const std::function<void(std::int64_t)>& progress);
+                       const std::function<void(std::int64_t)>& progress, const std::filesystem::path& part = {});
 
 // Deletes every file that is neither a kept name nor named by the release.
 void sweep(const std::filesystem::path& installDir, const Manifest& release);

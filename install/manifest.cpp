@@ -1,9 +1,9 @@
 #include "install/manifest.h"
 
+#include "install/manifest_reader.h"
 #include "platform/files.h"
 
 #include <cstdint>
-#include <initializer_list>
 
 namespace {
 Result<FileEntry> parseEntry(const Json& item) {
@@ -16,113 +16,7 @@ Result<FileEntry> parseEntry(const Json& item) {
 }
 }  // namespace
 
-namespace {
-// Reads a manifest in the launcher's own shape straight into the record: exact
-// member names, each once, of the right types. Anything else gives up, and the
-// general reader (case-folded names, nulls, errors) takes over. Releases of
-// tens of thousands of files are read on every check and state report.
-class ManifestReader : public nlohmann::json_sax<Json> {
-public:
-    Manifest manifest;
-    bool complete = false;
-
-    bool null() override { return false; }
-    bool boolean(bool) override { return false; }
-    bool number_float(number_float_t, const string_t&) override { return false; }
-    bool binary(binary_t&) override { return false; }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-        return false;
-    }
-    bool number_unsigned(number_unsigned_t v) override {
-        return v <= static_cast<number_unsigned_t>(INT64_MAX) && number_integer(static_cast<number_integer_t>(v));
-    }
-    bool number_integer(number_integer_t v) override {
-        if (where_ == Where::topTotal) return setTop(v);
-        if (where_ != Where::entrySize) return false;
-        entry_.size = v;
-        where_ = Where::entry;
-        return true;
-    }
-    bool string(string_t& v) override {
-        if (where_ == Where::topVersion) {
-            manifest.version = std::move(v);
-            where_ = Where::top;
-            return true;
-        }
-        if (where_ == Where::entryPath) entry_.path = std::move(v);
-        else if (where_ == Where::entrySha) entry_.sha256 = std::move(v);
-        else return false;
-        where_ = Where::entry;
-        return true;
-    }
-    bool start_object(std::size_t) override {
-        if (where_ == Where::start) {
-            where_ = Where::top;
-            return true;
-        }
-        if (where_ != Where::files) return false;
-        where_ = Where::entry;
-        entrySeen_ = 0;
-        entry_ = FileEntry{};
-        return true;
-    }
-    bool end_object() override {
-        if (where_ == Where::entry) {
-            manifest.files->push_back(std::move(entry_));
-            where_ = Where::files;
-            return true;
-        }
-        if (where_ != Where::top) return false;
-        complete = true;
-        where_ = Where::finished;
-        return true;
-    }
-    bool start_array(std::size_t) override {
-        if (where_ != Where::topFiles) return false;
-        manifest.files.emplace();
-        where_ = Where::files;
-        return true;
-    }
-    bool end_array() override {
-        if (where_ != Where::files) return false;
-        where_ = Where::top;
-        return true;
-    }
-    bool key(string_t& k) override {
-        if (where_ == Where::top) return pick(k, topSeen_, {{"version", Where::topVersion}, {"files", Where::topFiles}, {"total", Where::topTotal}});
-        if (where_ == Where::entry) return pick(k, entrySeen_, {{"path", Where::entryPath}, {"size", Where::entrySize}, {"sha256", Where::entrySha}});
-        return false;
-    }
-
-private:
-    enum class Where { start, top, topVersion, topFiles, topTotal, files, entry, entryPath, entrySize, entrySha, finished };
-
-    bool setTop(number_integer_t v) {
-        manifest.total = v;
-        where_ = Where::top;
-        return true;
-    }
-    bool pick(const std::string& k, unsigned& seen, std::initializer_list<std::pair<std::string_view, Where>> names) {
-        unsigned bit = 1;
-        for (const auto& [name, next] : names) {
-            if (k == name) {
-                if (seen & bit) return false;
-                seen |= bit;
-                where_ = next;
-                return true;
-            }
-            bit <<= 1;
-        }
-        return false;
-    }
-
-    Where where_ = Where::start;
-    unsigned topSeen_ = 0;
-    unsigned entrySeen_ = 0;
-    FileEntry entry_;
-};
-
-Result<Manifest> parseManifestDocument(std::string_view text) {
+Result<Manifest> parseManifestGeneral(std::string_view text) {
     const Json doc = TRY(decodeObject(text));
     Manifest m;
     std::string version = TRY(textMember(doc, "version"));
@@ -140,17 +34,23 @@ Result<Manifest> parseManifestDocument(std::string_view text) {
     return m;
 }
 
-}  // namespace
+Result<Manifest> parseManifest(std::string_view text, ManifestParts parts) {
+    if (parts == ManifestParts::versionOnly) return visitManifest(text, [](FileEntry&&) {}, [] {});
+    // Releases of tens of thousands of files are read on every check.
+    if (auto plain = readPlainManifest(text)) return std::move(*plain);
+    return parseManifestGeneral(text);
+}
 
-Result<Manifest> parseManifest(std::string_view text) {
-    ManifestReader reader;
-    try {
-        Json::sax_parse(text.begin(), text.end(), &reader, nlohmann::detail::input_format_t::json, false);
-    } catch (const Json::exception&) {
-        reader.complete = false;
+Result<Manifest> visitManifest(std::string_view text, const std::function<void(FileEntry&&)>& visit,
+                               const std::function<void()>& restart) {
+    if (auto plain = readPlainManifest(text, &visit)) return std::move(*plain);
+    restart();
+    auto m = parseManifestGeneral(text);
+    if (m && m->files) {
+        for (auto& f : *m->files) visit(std::move(f));
+        m->files->clear();
     }
-    if (reader.complete) return std::move(reader.manifest);
-    return parseManifestDocument(text);
+    return m;
 }
 
 std::string encodeManifest(const Manifest& manifest) {

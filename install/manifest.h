@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,7 +26,18 @@ struct Manifest {
 
 inline constexpr const char* kLocalManifestName = ".manifest.json";
 
-Result<Manifest> parseManifest(std::string_view text);
+enum class ManifestParts {
+    all,
+    versionOnly,  // checked whole, but the file list is not kept
+};
+
+Result<Manifest> parseManifest(std::string_view text, ManifestParts parts = ManifestParts::all);
+// Reads the manifest without keeping its list: `visit` gets each entry in turn.
+// When a first quick reading gives up part way, `restart` is called and the
+// entries come again from the start.
+Result<Manifest> visitManifest(std::string_view text, const std::function<void(FileEntry&&)>& visit,
+                               const std::function<void()>& restart);
+
 // The launcher's own form: members in order, no white space at all.
 std::string encodeManifest(const Manifest& manifest);
 

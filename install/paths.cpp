@@ -19,14 +19,16 @@ bool absoluteText(std::string_view p) {
 
 // Windows opens these as devices in every folder, whatever the extension.
 bool deviceName(std::string_view part) {
-    std::string stem(part.substr(0, part.find('.')));
-    while (!stem.empty() && stem.back() == ' ') stem.pop_back();
-    std::transform(stem.begin(), stem.end(), stem.begin(),
+    std::string_view stem = part.substr(0, part.find('.'));
+    while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
+    if (stem.size() != 3 && stem.size() != 4) return false;
+    std::string upper(stem);
+    std::transform(upper.begin(), upper.end(), upper.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     static constexpr std::array<std::string_view, 4> plain{"CON", "PRN", "AUX", "NUL"};
-    if (std::find(plain.begin(), plain.end(), stem) != plain.end()) return true;
-    return stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) &&
-           stem[3] >= '1' && stem[3] <= '9';
+    if (std::find(plain.begin(), plain.end(), upper) != plain.end()) return true;
+    return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) &&
+           upper[3] >= '1' && upper[3] <= '9';
 }
 }  // namespace
 
@@ -34,7 +36,8 @@ std::optional<std::filesystem::path> gamePath(std::string_view manifestPath) {
     if (manifestPath.empty() || manifestPath.find("..") != std::string_view::npos ||
         absoluteText(manifestPath))
         return std::nullopt;
-    std::filesystem::path out;
+    // Joined as text and made a path once: releases of many files are checked often.
+    std::string joined;
     std::size_t start = 0;
     while (start <= manifestPath.size()) {
         const auto end = std::min(manifestPath.find_first_of("/\\", start), manifestPath.size());
@@ -46,11 +49,14 @@ std::optional<std::filesystem::path> gamePath(std::string_view manifestPath) {
         if (std::any_of(part.begin(), part.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
             return std::nullopt;
         if (deviceName(part)) return std::nullopt;
-        const auto piece = pathFromUtf8(part);
         // "C:x" is a name on POSIX but leaves the folder on Windows.
-        if (piece.has_root_name() || piece.has_root_directory()) return std::nullopt;
-        out /= piece;
+        if (part.find(':') != std::string_view::npos) {
+            const auto piece = pathFromUtf8(part);
+            if (piece.has_root_name() || piece.has_root_directory()) return std::nullopt;
+        }
+        if (!joined.empty()) joined += '/';
+        joined += part;
     }
-    if (out.empty()) return std::nullopt;
-    return out;
+    if (joined.empty()) return std::nullopt;
+    return pathFromUtf8(joined).make_preferred();
 }

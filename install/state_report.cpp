@@ -1,5 +1,6 @@
 #include "install/state_report.h"
 
+#include "install/local_manifest.h"
 #include "localapi/answers.h"
 #include "run/progress_json.h"
 #include "platform/files.h"
@@ -8,14 +9,14 @@
 
 Json stateReport(const InstallContext& ctx) {
     const Installer& in = ctx.installer;
-    const auto manifest = localManifest(in.installDir);
+    const auto localVersion = localManifestVersion(in.installDir);
     const bool gamePresent = pathExists(in.installDir / "Game.exe");
     const Progress progress = in.state.snapshot();
     return Json{
         {"installDir", pathToUtf8(in.installDir)},
-        {"installed", gamePresent && manifest.has_value()},
+        {"installed", gamePresent && localVersion.has_value()},
         {"launcherVersion", ctx.launcherVersion},
-        {"localVersion", manifest ? manifest->version : std::string()},
+        {"localVersion", localVersion.value_or(std::string())},
         {"os", std::string(osName())},
         {"port", ctx.port},
         {"progress", progressJSON(progress)},

@@ -32,6 +32,11 @@ std::filesystem::path durableTemporaryName(const std::filesystem::path& target, 
 // that a clean-up must leave alone.
 std::optional<std::filesystem::path> durableTargetOf(const std::filesystem::path& name);
 
+// The process that gave such a temporary name, none for other names.
+std::optional<unsigned long> durableWriterOf(const std::filesystem::path& name);
+
+unsigned long currentProcessId();
+
 // The whole content of a small file. Opened so that a writer may rename a new
 // version over it meanwhile (Windows otherwise refuses that rename).
 Result<std::string> readWholeFile(const std::filesystem::path& path);
@@ -40,10 +45,12 @@ Result<std::string> readWholeFile(const std::filesystem::path& path);
 // directory (or link to one) is success.
 Result<void> createDirectories(const std::filesystem::path& dir);
 
-// A file being written from the start (created, or cut to length 0).
+// A file being written from the start (created, or cut to length 0), never
+// writable by others whatever the umask: shared or program (0644 or 0755) on
+// POSIX; on Windows it inherits the folder's rights.
 class OutputFile {
 public:
-    static Result<OutputFile> create(const std::filesystem::path& path);
+    static Result<OutputFile> create(const std::filesystem::path& path, FileAccess access = FileAccess::shared);
     OutputFile(OutputFile&&) noexcept;
     OutputFile& operator=(OutputFile&&) noexcept;
     ~OutputFile();
@@ -97,6 +104,40 @@ Result<std::vector<DirEntry>> listDirectory(const std::filesystem::path& dir);
 
 // The length of a regular file, following links; a directory is an error.
 Result<std::int64_t> fileSize(const std::filesystem::path& path);
+
+// What tells one version of a file from another: identity, size and times. A
+// file renamed over it or changed in place gets another stamp, except within
+// one step of the system's clock: a stamp only counts once it is settled.
+struct FileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t identity = 0;
+    std::int64_t size = 0;
+    std::int64_t modified = 0;  // in the system's units
+    std::int64_t changed = 0;
+    // Its times lie far enough back that a change now would get other ones.
+    bool settled = false;
+    bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of a regular file, following links.
+Result<FileStamp> fileStamp(const std::filesystem::path& path);
+
+// Sizes of regular files below one folder, looked up relative to it: many
+// looks walk the folder's own path once.
+class FolderFiles {
+public:
+    explicit FolderFiles(const std::filesystem::path& dir);
+    FolderFiles(const FolderFiles&) = delete;
+    FolderFiles& operator=(const FolderFiles&) = delete;
+    ~FolderFiles();
+
+    // As fileSize of dir / relative.
+    Result<std::int64_t> size(const std::filesystem::path& relative) const;
+
+private:
+    std::filesystem::path dir_;
+    int handle_ = -1;  // an open folder where the system looks up names relative to one
+};
 
 // What the path itself is, without following a final link.
 Result<EntryKind> entryKind(const std::filesystem::path& path);

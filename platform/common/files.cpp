@@ -85,6 +85,19 @@ Result<void> removeFile(const std::filesystem::path& path) {
     return {};
 }
 
+std::optional<unsigned long> durableWriterOf(const std::filesystem::path& name) {
+    if (!durableTargetOf(name)) return std::nullopt;
+    using Text = std::filesystem::path::string_type;
+    const Text file = name.filename().native();
+    const Text mark = std::filesystem::path(kTemporaryMark).native();
+    unsigned long long id = 0;
+    for (auto at = file.rfind(mark) + mark.size(); at < file.size() && file[at] != '-'; ++at) {
+        id = id * 10 + static_cast<unsigned>(file[at] - '0');
+        if (id > 0xFFFFFFFFull) return std::nullopt;
+    }
+    return static_cast<unsigned long>(id);
+}
+
 void walkFiles(const std::filesystem::path& root,
                const std::function<void(const std::filesystem::path&, EntryKind)>& visit) {
     walkBelow(root, {}, visit);

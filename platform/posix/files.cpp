@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <cstring>
 
 namespace {
@@ -40,7 +42,7 @@ EntryKind kindOf(mode_t mode) {
 
 Result<void> writeFileDurably(const std::filesystem::path& target, std::string_view content,
                               FileAccess access) {
-    const auto temp = durableTemporaryName(target, static_cast<unsigned long>(::getpid()));
+    const auto temp = durableTemporaryName(target, currentProcessId());
     const mode_t mode = access == FileAccess::ownerOnly ? 0600 : access == FileAccess::executable ? 0755 : 0644;
     // O_EXCL: the file is created here with its final permission, never inherited.
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
@@ -60,10 +62,16 @@ Result<void> writeFileDurably(const std::filesystem::path& target, std::string_v
     return {};
 }
 
+unsigned long currentProcessId() { return static_cast<unsigned long>(::getpid()); }
+
 Result<std::string> readWholeFile(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return failErrno(path, "open");
     std::string out;
+    // Sized once: a manifest of many files would otherwise take up to twice its size.
+    struct stat st{};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0 && st.st_size < (1LL << 30))
+        out.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[64 * 1024];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -81,6 +89,9 @@ Result<std::string> readWholeFile(const std::filesystem::path& path) {
 }
 
 Result<void> createDirectories(const std::filesystem::path& dir) {
+    struct stat leaf{};
+    // Most calls find the whole chain in place: one look instead of one per part.
+    if (!dir.empty() && ::stat(dir.c_str(), &leaf) == 0 && S_ISDIR(leaf.st_mode)) return {};
     std::filesystem::path at;
     for (const auto& part : dir) {
         at /= part;
@@ -110,9 +121,19 @@ OutputFile::OutputFile(OutputFile&&) noexcept = default;
 OutputFile& OutputFile::operator=(OutputFile&&) noexcept = default;
 OutputFile::~OutputFile() = default;
 
-Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+Result<OutputFile> OutputFile::create(const std::filesystem::path& path, FileAccess access) {
+    const mode_t mode = access == FileAccess::executable ? 0755 : access == FileAccess::ownerOnly ? 0600 : 0644;
+    const int flags = O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC;
+    int fd = ::open(path.c_str(), flags, mode);
+    // A leftover would keep its own mode: made anew, the file gets this one.
+    if (fd < 0 && errno == EEXIST && ::unlink(path.c_str()) == 0) fd = ::open(path.c_str(), flags, mode);
     if (fd < 0) return failErrno(path, "open");
+    // A program must be runnable by everyone whatever the umask took away.
+    if (access == FileAccess::executable && ::fchmod(fd, mode) != 0) {
+        auto failed = failErrno(path, "chmod");
+        ::close(fd);
+        return failed;
+    }
     auto impl = std::make_unique<Impl>();
     impl->fd = fd;
     impl->path = path;
@@ -230,6 +251,38 @@ Result<std::int64_t> fileSize(const std::filesystem::path& path) {
     if (::stat(path.c_str(), &st) != 0) return failErrno(path, "stat");
     if (!S_ISREG(st.st_mode)) return fail("stat " + path.string() + ": not a regular file");
     return static_cast<std::int64_t>(st.st_size);
+}
+
+FolderFiles::FolderFiles(const std::filesystem::path& dir)
+    : dir_(dir), handle_(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+
+FolderFiles::~FolderFiles() {
+    if (handle_ >= 0) ::close(handle_);
+}
+
+Result<std::int64_t> FolderFiles::size(const std::filesystem::path& relative) const {
+    if (handle_ < 0) return fileSize(dir_ / relative);
+    struct stat st{};
+    if (::fstatat(handle_, relative.c_str(), &st, 0) != 0) return failErrno(dir_ / relative, "stat");
+    if (!S_ISREG(st.st_mode)) return fail("stat " + (dir_ / relative).string() + ": not a regular file");
+    return static_cast<std::int64_t>(st.st_size);
+}
+
+Result<FileStamp> fileStamp(const std::filesystem::path& path) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) return failErrno(path, "stat");
+    if (!S_ISREG(st.st_mode)) return fail("stat " + path.string() + ": not a regular file");
+    const auto ns = [](const timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; };
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    // File times come from a coarse clock (a few ms; seconds on some file systems).
+    constexpr std::int64_t step = 2'000'000'000;
+    return FileStamp{.device = static_cast<std::uint64_t>(st.st_dev),
+                     .identity = static_cast<std::uint64_t>(st.st_ino),
+                     .size = static_cast<std::int64_t>(st.st_size),
+                     .modified = ns(st.st_mtim),
+                     .changed = ns(st.st_ctim),
+                     .settled = std::max(ns(st.st_mtim), ns(st.st_ctim)) + step < ns(now)};
 }
 
 Result<EntryKind> entryKind(const std::filesystem::path& path) {

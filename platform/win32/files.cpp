@@ -89,7 +89,7 @@ Result<void> writeFileDurably(const std::filesystem::path& target, std::string_v
         if (!owner.init()) return failLast(target, "secure");
         sa = owner.attributes();
     }
-    const auto temp = durableTemporaryName(target, GetCurrentProcessId());
+    const auto temp = durableTemporaryName(target, currentProcessId());
     HANDLE h = CreateFileW(longPath(temp).c_str(), GENERIC_WRITE, 0, sa, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                            nullptr);
     if (h == INVALID_HANDLE_VALUE) return failLast(target, "open");
@@ -100,6 +100,8 @@ Result<void> writeFileDurably(const std::filesystem::path& target, std::string_v
     if (!written) DeleteFileW(longPath(temp).c_str());
     return written;
 }
+
+unsigned long currentProcessId() { return GetCurrentProcessId(); }
 
 Result<std::string> readWholeFile(const std::filesystem::path& path) {
     // Sharing deletion lets a writer rename a new version over the file while
@@ -156,7 +158,7 @@ OutputFile::OutputFile(OutputFile&&) noexcept = default;
 OutputFile& OutputFile::operator=(OutputFile&&) noexcept = default;
 OutputFile::~OutputFile() = default;
 
-Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
+Result<OutputFile> OutputFile::create(const std::filesystem::path& path, FileAccess) {
     HANDLE h = CreateFileW(longPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return failLast(path, "open");
@@ -277,6 +279,39 @@ Result<std::int64_t> fileSize(const std::filesystem::path& path) {
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
         return fail("stat " + narrow(path.native()) + ": not a regular file");
     return static_cast<std::int64_t>((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+}
+
+// Windows has no look-up relative to an open folder for plain programs.
+FolderFiles::FolderFiles(const std::filesystem::path& dir) : dir_(dir) {}
+FolderFiles::~FolderFiles() = default;
+
+Result<std::int64_t> FolderFiles::size(const std::filesystem::path& relative) const { return fileSize(dir_ / relative); }
+
+Result<FileStamp> fileStamp(const std::filesystem::path& path) {
+    // Sharing everything: a writer may rename a new version over it meanwhile.
+    HANDLE h = CreateFileW(longPath(path).c_str(), FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return failLast(path, "stat");
+    BY_HANDLE_FILE_INFORMATION info{};
+    FILE_BASIC_INFO times{};
+    const bool got = GetFileInformationByHandle(h, &info) &&
+                     GetFileInformationByHandleEx(h, FileBasicInfo, &times, sizeof times);
+    CloseHandle(h);
+    if (!got) return failLast(path, "stat");
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return fail("stat " + narrow(path.native()) + ": not a regular file");
+    const auto join = [](DWORD high, DWORD low) { return (static_cast<std::uint64_t>(high) << 32) | low; };
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    // In 100 ns units; FAT keeps write times to 2 s.
+    constexpr std::int64_t step = 30'000'000;
+    const std::int64_t latest = std::max(times.LastWriteTime.QuadPart, times.ChangeTime.QuadPart);
+    return FileStamp{.device = info.dwVolumeSerialNumber,
+                     .identity = join(info.nFileIndexHigh, info.nFileIndexLow),
+                     .size = static_cast<std::int64_t>(join(info.nFileSizeHigh, info.nFileSizeLow)),
+                     .modified = times.LastWriteTime.QuadPart,
+                     .changed = times.ChangeTime.QuadPart,
+                     .settled = latest + step < static_cast<std::int64_t>(join(now.dwHighDateTime, now.dwLowDateTime))};
 }
 
 Result<EntryKind> entryKind(const std::filesystem::path& path) {

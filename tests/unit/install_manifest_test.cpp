@@ -1,4 +1,5 @@
 #include "install/manifest.h"
+#include "install/manifest_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -55,4 +56,72 @@ TEST(ParseManifest, ReadsBackWhatItWrites) {
     EXPECT_EQ(back->files->at(0).path, "a/b");
     EXPECT_EQ(back->files->at(1).sha256, "");
     EXPECT_EQ(back->total, 4);
+}
+
+// The quick reader either declines or reads exactly what the general one reads.
+TEST(ParseManifest, TheQuickReaderNeverDisagreesWithTheGeneralOne) {
+    const auto entry = [](const std::string& inner) {
+        return R"({"version":"1","files":[{"path":)" + inner + R"(,"size":1,"sha256":"ab"}],"total":1})";
+    };
+    const std::string cases[] = {
+        " \t\r\n{ \"version\" : \"1\" , \"files\" : [ ] , \"total\" : 0 } ",
+        R"({})",
+        R"({"files":[{}]})",
+        R"({"files":[{},]})",
+        R"({"files":[{}],})",
+        R"({"version":"1",})",
+        R"({"version" "1"})",
+        R"({"version":"1" "total":1})",
+        R"({"total":-0})",
+        R"({"total":01})",
+        R"({"total":-})",
+        R"({"total":1e3})",
+        R"({"total":9223372036854775807})",
+        R"({"total":-9223372036854775808})",
+        R"({"total":9223372036854775808})",
+        R"({"total":99999999999999999999})",
+        R"({"total":true})",
+        R"({"total":1x})",
+        "\xEF\xBB\xBF{\"version\":\"bom\"}",
+        entry(R"("a\"b")"),
+        entry(R"("a\u0041")"),
+        entry(R"("a\/b")"),
+        entry("\"d\xC3\xA9j\xC3\xA0/\xD7\xA9.pak\""),
+        entry("\"\xF0\x9F\x8E\xAE\""),
+        entry("\"\xC0\xAF\""),
+        entry("\"\xED\xA0\x80\""),
+        entry("\"\xF4\x90\x80\x80\""),
+        entry("\"\xE2\x82\""),
+        entry("\"\xFF\""),
+        entry("\"tab\there\""),
+        entry(R"("unterminated)"),
+        entry("7"),
+        R"({"version":"1","files":[{"path":"a","path":"b"}]})",
+        R"({"version":"1","files":[{"path":"a","Path":"b"}]})",
+        R"({"version":"1","files":[{"path":"a","size":1,"sha256":"x","extra":1}]})",
+        R"({"version":"1","files":[{"path":"a"}]}{"version":"2"})",
+        R"({"version":"1","files":[{"path":"a"}])",
+        R"({"version":"1","files":[{"path":"a"})",
+        R"(  )",
+        "",
+    };
+    for (const auto& text : cases) {
+        const auto general = parseManifestGeneral(text);
+        const auto quick = readPlainManifest(text);
+        if (!quick) continue;
+        ASSERT_TRUE(general.has_value()) << text << " read by the quick reader only";
+        EXPECT_EQ(quick->version, general->version) << text;
+        EXPECT_EQ(quick->total, general->total) << text;
+        ASSERT_EQ(quick->files.has_value(), general->files.has_value()) << text;
+        if (!quick->files) continue;
+        ASSERT_EQ(quick->files->size(), general->files->size()) << text;
+        for (std::size_t i = 0; i < quick->files->size(); ++i) {
+            EXPECT_EQ((*quick->files)[i].path, (*general->files)[i].path) << text;
+            EXPECT_EQ((*quick->files)[i].size, (*general->files)[i].size) << text;
+            EXPECT_EQ((*quick->files)[i].sha256, (*general->files)[i].sha256) << text;
+        }
+    }
+    // The plain shape of many files does take the quick road.
+    EXPECT_TRUE(readPlainManifest(entry("\"d\xC3\xA9j\xC3\xA0/\xD7\xA9.pak\"")).has_value());
+    EXPECT_TRUE(readPlainManifest(R"({"total":-9223372036854775808})").has_value());
 }

@@ -1,0 +1,85 @@
+#include "install/local_manifest.h"
+
+#include "install/paths.h"
+#include "platform/files.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <unordered_set>
+
+namespace {
+// Bumped after every write of this process, so that its own writes are seen
+// even where the system's times are too coarse to tell two versions apart.
+std::atomic<unsigned long> writes{0};
+
+struct CachedVersion {
+    std::filesystem::path dir;
+    FileStamp stamp;
+    unsigned long writes = 0;
+    std::optional<std::string> version;
+};
+
+std::mutex cacheLock;
+std::optional<CachedVersion> cache;
+}  // namespace
+
+std::optional<std::string> localManifestVersion(const std::filesystem::path& installDir) {
+    const unsigned long seen = writes.load();
+    const auto file = installDir / kLocalManifestName;
+    const auto stamp = fileStamp(file);
+    if (!stamp) return std::nullopt;
+    {
+        std::lock_guard g(cacheLock);
+        if (cache && cache->dir == installDir && cache->stamp == *stamp && cache->writes == seen)
+            return cache->version;
+    }
+    // Read after the stamp: a change in between only makes the next call read again.
+    std::optional<std::string> version;
+    if (const auto text = readWholeFile(file))
+        if (auto m = parseManifest(*text, ManifestParts::versionOnly)) version = std::move(m->version);
+    // A stamp not yet settled may belong to the next version too.
+    if (!stamp->settled) return version;
+    std::lock_guard g(cacheLock);
+    cache = CachedVersion{installDir, *stamp, seen, version};
+    return version;
+}
+
+void removeStaleManifestWrites(const std::filesystem::path& installDir) {
+    auto entries = listDirectory(installDir);
+    if (!entries) return;
+    for (const DirEntry& e : *entries) {
+        if (e.kind == EntryKind::directory || durableTargetOf(e.name) != std::filesystem::path(kLocalManifestName))
+            continue;
+        if (durableWriterOf(e.name) != currentProcessId()) (void)removeEntry(installDir / e.name, e.kind);
+    }
+}
+
+Result<void> writeLocalManifest(const std::filesystem::path& installDir, const Manifest& manifest) {
+    auto written = writeFileDurably(installDir / kLocalManifestName, encodeManifest(manifest), FileAccess::shared);
+    ++writes;
+    return written;
+}
+
+Result<void> withdrawEntries(const std::filesystem::path& installDir, const std::vector<FileEntry>& needed,
+                             const PartialNames& partials) {
+    auto local = localManifest(installDir);
+    if (!local || !local->files || needed.empty()) return {};
+    std::unordered_set<std::string> written;
+    for (const FileEntry& f : needed)
+        if (auto relative = gamePath(f.path)) {
+            written.insert(nameKey(*relative));
+            written.insert(nameKey(partials.of(*relative)));
+        }
+    const auto writtenByRun = [&](const FileEntry& f) {
+        const auto relative = gamePath(f.path);
+        return relative && written.contains(nameKey(*relative));
+    };
+    auto& files = *local->files;
+    const auto kept = std::remove_if(files.begin(), files.end(), writtenByRun);
+    if (kept == files.end()) return {};
+    files.erase(kept, files.end());
+    local->total = 0;
+    for (const FileEntry& f : files) local->total += f.size;
+    return writeLocalManifest(installDir, *local);
+}

@@ -1,0 +1,18 @@
+#pragma once
+// A reader for manifests in the launcher's own shape, without a document tree.
+#include "install/manifest.h"
+
+#include <functional>
+#include <optional>
+#include <string_view>
+
+// The manifest when `text` begins with one in the plain shape: exact member
+// names, each at most once, text without escapes, whole numbers. None for
+// anything else (other shapes, nulls, invalid JSON): the general reader, with
+// its rules and messages, decides those. Content after the object is ignored.
+// `visit`, when given, receives each entry in turn instead of the list.
+std::optional<Manifest> readPlainManifest(std::string_view text,
+                                          const std::function<void(FileEntry&&)>* visit = nullptr);
+
+// The general reader: case-folded names, nulls, and the JSON reader's messages.
+Result<Manifest> parseManifestGeneral(std::string_view text);
