@@ -5,7 +5,8 @@ import { makeShapes, outline, shapePose } from "../../ui/src/hero.js";
 
 test("news cards escape markup and carry the date label; no news shows the welcome card", () => {
   const html = newsHtml([{ id: 1, title: "<script>x</script>", body: "a & b", created: Date.UTC(2024, 0, 2, 12) }]);
-  assert.ok(html.includes("<h5>&lt;script&gt;x&lt;/script&gt;</h5><p>a &amp; b</p>"), html);
+  // each title and body takes the direction of its own text
+  assert.ok(html.includes('<h5 dir="auto">&lt;script&gt;x&lt;/script&gt;</h5><p dir="auto">a &amp; b</p>'), html);
   assert.ok(html.includes(`<div class="when">${new Date(Date.UTC(2024, 0, 2, 12)).toLocaleDateString("he-IL")}</div>`));
   for (const empty of [[], undefined, null]) {
     const w = newsHtml(empty);
@@ -15,7 +16,7 @@ test("news cards escape markup and carry the date label; no news shows the welco
   // entries that are not objects show as empty cards instead of throwing
   const odd = newsHtml([null, 7, { title: "ok" }]);
   assert.equal((odd.match(/<article>/g) || []).length, 3);
-  assert.ok(odd.includes("<h5>ok</h5>"));
+  assert.ok(odd.includes('<h5 dir="auto">ok</h5>'));
 });
 
 test("the maintenance banner shows only when on, with a default message", () => {

@@ -1,6 +1,6 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { escapeHtml, formatCoins, formatMB, newsDate, percentOf, validName } from "../../ui/src/text.js";
+import { escapeHtml, formatCoins, formatMB, ltrRuns, newsDate, percentOf, validName } from "../../ui/src/text.js";
 
 test("escapeHtml replaces the five markup characters and turns anything into text", () => {
   const cases = [
@@ -67,4 +67,31 @@ test("newsDate writes the date part of milliseconds or ISO text, and nothing for
   assert.equal(newsDate(new Date(ms).toISOString()), want);
   assert.match(want, /17/);
   for (const bad of ["yesterday", undefined, null, ""]) assert.equal(newsDate(bad), "", String(bad));
+});
+
+test("ltrRuns picks out the left-to-right runs of a right-to-left line", () => {
+  // runs written as [text], the rest as it stands
+  const cases = [
+    ["2.7 MB/s · data/pak06.bin", "[2.7 MB/s] · [data/pak06.bin]"],
+    ["מוריד 45% · 1.2 MB מתוך 3.4 MB", "מוריד [45%] · [1.2 MB] מתוך [3.4 MB]"],
+    ["לאנצ'ר 3.5.5 · משחק ui-1.0", "לאנצ'ר [3.5.5] · משחק [ui-1.0]"],
+    // an English tail keeps its full stop; brackets it did not open stay outside
+    ["אין חיבור לשרת העדכונים: Could not connect to server.", "אין חיבור לשרת העדכונים: [Could not connect to server.]"],
+    ["(Game.exe) חסר", "([Game.exe]) חסר"],
+    ["f(x) נכשל", "[f(x)] נכשל"],
+    // a number alone takes no sentence's full stop, and a range keeps the page's order
+    ["יש 3.", "יש [3]."],
+    ["אנגלית, מספרים ו-_ בלבד (3–16)", "אנגלית, מספרים ו-_ בלבד ([3]–[16])"],
+    ["http://127.0.0.1:47300/ לא עונה", "[http://127.0.0.1:47300/] לא עונה"],
+    ["C:\\Games\\ZAVU\\game", "[C:\\Games\\ZAVU\\game]"],
+    ["busy", "[busy]"],
+    ["שרת: מחובר", "שרת: מחובר"],
+    ["", ""],
+    [undefined, ""],
+  ];
+  for (const [line, want] of cases) {
+    const parts = ltrRuns(line);
+    assert.equal(parts.map((p) => (p.ltr ? `[${p.text}]` : p.text)).join(""), want, String(line));
+    assert.equal(parts.map((p) => p.text).join(""), String(line ?? ""), "nothing lost");
+  }
 });

@@ -1,6 +1,7 @@
 // The play bar's flows against the real launcher and the devserver: install,
 // sign-in through the devserver's sign-in page, play, name change, uninstall,
-// a 401 that signs the page out, and sign-ins that fail or never finish.
+// a 401 that signs the page out, a server outage that heals by itself, and
+// sign-ins that fail or never finish.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { control, openLauncher, shown, text, until, useWorld } from "./harness.mjs";
@@ -174,6 +175,36 @@ test("a 401 from the server signs the page out: from the 30 s refresh and from a
   assert.equal(await shown(other, "userBox"), false);
   assert.equal(await other.evaluate(() => localStorage.getItem("keld_token")), null);
   await other.context().close();
+});
+
+test("a game-server outage signs the page out only until the server is back; a 401 still ends the session", async () => {
+  const page = await openLauncher(ctx.world, { hash: "#token=dev-player-noa", clock: true });
+  await until(async () => (await text(page, "gsState")) === "שרת משחקים: פעיל", "the signed-in status");
+  await ctx.world.withoutDevServer(async () => {
+    await page.clock.runFor(30_000);
+    await until(async () => (await text(page, "cfState")) === "שרת: לא זמין", "the failed refresh");
+    await until(async () => !(await shown(page, "userBox")), "the signed-out view");
+    // nothing is known about the game servers now
+    assert.equal(await text(page, "gsState"), "שרת משחקים: התחבר כדי לראות");
+    assert.equal(await page.locator("#gsDot").getAttribute("class"), "dot");
+    assert.equal(await page.evaluate(() => localStorage.getItem("keld_token")), "dev-player-noa");
+  });
+  await page.clock.runFor(30_000);
+  await until(() => shown(page, "userBox"), "the signed-in view back without a reload");
+  await until(async () => (await text(page, "gsState")) === "שרת משחקים: פעיל", "the game-server line");
+  assert.equal(await text(page, "cfState"), "שרת: מחובר");
+  assert.equal(await shown(page, "profileBox"), true);
+
+  await control("/__dev/fault", { path: "/api/me", status: 401, body: '{"error":"unauthorized"}', times: 1 });
+  await page.clock.runFor(30_000);
+  await until(async () => !(await shown(page, "userBox")), "the signed-out view");
+  assert.equal(await page.evaluate(() => localStorage.getItem("keld_token")), null);
+  const asked = async () => (await fetch("http://127.0.0.1:47300/__dev/log").then((r) => r.json())).log.filter((e) => e.path === "/api/me").length;
+  const before = await asked();
+  await page.clock.runFor(60_000);
+  await page.waitForTimeout(300);
+  assert.equal(await asked(), before, "no refresh without a token");
+  await page.context().close();
 });
 
 test("the in-game name: local refusals, the server's refusal, a trimmed valid name", async () => {

@@ -70,10 +70,19 @@ export async function startWorld() {
         world.url = world.launcher.url;
       }
     },
+    // Runs fn with the game server stopped and starts a fresh one afterwards.
+    async withoutDevServer(fn) {
+      await world.dev.close();
+      try {
+        return await fn();
+      } finally {
+        world.dev = await devServer();
+      }
+    },
     async stop() {
       await browser.close();
       await world.launcher.stop();
-      await dev.close();
+      await world.dev.close();
       fs.rmSync(bin.dir, { recursive: true, force: true });
     },
   };

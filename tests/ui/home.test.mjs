@@ -101,6 +101,32 @@ test("the maintenance banner and an unreachable server", async () => {
   assert.equal(await text(page, "cfState"), "שרת: לא זמין");
   assert.equal(await page.locator("#cfDot").getAttribute("class"), "dot bad");
   assert.equal(await page.locator("#news article").count(), 0, "the list keeps what it showed");
+  assert.equal(await text(page, "news"), "שרת: לא זמין", "an empty list says why");
+  await page.context().close();
+});
+
+test("a start with the game server down says so in the news box, and news shown stays through an outage", async () => {
+  await ctx.world.withoutDevServer(async () => {
+    const page = await openLauncher(ctx.world, { hash: "#token=dev-player-noa" });
+    await serverAnswered(page);
+    assert.equal(await text(page, "cfState"), "שרת: לא זמין");
+    assert.equal(await text(page, "news"), "שרת: לא זמין");
+    assert.equal(await text(page, "gsState"), "שרת משחקים: התחבר כדי לראות");
+    assert.equal(await page.locator("#gsDot").getAttribute("class"), "dot");
+    assert.equal(await shown(page, "userBox"), false);
+    assert.equal(await page.evaluate(() => localStorage.getItem("keld_token")), "dev-player-noa", "the token stays");
+    await page.context().close();
+  });
+  const page = await openLauncher(ctx.world, { clock: true });
+  await serverAnswered(page);
+  const titles = await page.locator("#news article h5").allTextContents();
+  await ctx.world.withoutDevServer(async () => {
+    // signed out there is no refresh; a sign-in's refresh meets the outage
+    await page.evaluate(() => localStorage.setItem("keld_token", "dev-player-noa"));
+    await page.clock.runFor(30_000);
+    await until(async () => (await page.locator("#cfDot").getAttribute("class")) === "dot bad", "the red line");
+    assert.deepEqual(await page.locator("#news article h5").allTextContents(), titles);
+  });
   await page.context().close();
 });
 
@@ -190,7 +216,7 @@ test("navigation switches pages and titles; the settings page shows the install 
   await page.context().close();
 });
 
-test("at 980 px and less the sidebar goes and the columns stack", async () => {
+test("at 980 px and less the sidebar becomes a bar above the page and the columns stack", async () => {
   const cases = [
     [{ width: 1280, height: 780 }, true, 2],
     [{ width: 981, height: 700 }, true, 2],
@@ -199,7 +225,12 @@ test("at 980 px and less the sidebar goes and the columns stack", async () => {
   ];
   for (const [viewport, sidebar, columns] of cases) {
     const page = await openLauncher(ctx.world, { viewport });
-    assert.equal(await page.locator("aside").isVisible(), sidebar, JSON.stringify(viewport));
+    const aside = await page.locator("aside").boundingBox();
+    const main = await page.locator("main").boundingBox();
+    const side = aside.height === viewport.height && aside.width === 232;
+    const bar = aside.width === viewport.width && main.y >= aside.y + aside.height;
+    assert.deepEqual([side, bar], [sidebar, !sidebar], JSON.stringify(viewport));
+    assert.equal(await page.locator("#nav").isVisible(), true, JSON.stringify(viewport));
     const tracks = await page.locator("#p-home .cols").evaluate((e) => getComputedStyle(e).gridTemplateColumns.split(" ").length);
     assert.equal(tracks, columns, JSON.stringify(viewport));
     await page.context().close();

@@ -10,7 +10,7 @@ import { newsStep, statusStep } from "./home.js";
 import { onPageEnter } from "./pages.js";
 import { showToast } from "./toast.js";
 import * as local from "./local.js";
-import { $ } from "./dom.js";
+import { $, setLineText } from "./dom.js";
 import { timers } from "./timers.js";
 
 let signInRun = 0;
@@ -93,8 +93,10 @@ export async function refreshFromServer() {
     if (readToken() === sent) page.profile = profile;
   }
   renderAccount();
-  if (signedIn()) await statusStep();
-  else $("gsState").textContent = "שרת משחקים: התחבר כדי לראות";
+  if (signedIn()) return statusStep();
+  // nothing is known about the game servers: no green dot from an earlier answer
+  $("gsDot").className = "dot";
+  $("gsState").textContent = "שרת משחקים: התחבר כדי לראות";
 }
 
 export function renderAccount() {
@@ -129,7 +131,7 @@ async function signOut() {
 function nameMessage(cls, text) {
   const el = $("nameMsg");
   el.className = `msg ${cls}`;
-  el.textContent = text;
+  setLineText(el, text);
 }
 
 async function saveName() {
@@ -157,8 +159,10 @@ export function attachAccount() {
   });
 }
 
+// Runs while a token is stored, not only while signed in: a profile lost to a
+// server outage comes back by itself, and only a 401 removes the token.
 export function startAccountTimer() {
   setInterval(() => {
-    if (signedIn()) refreshFromServer();
+    if (readToken()) refreshFromServer();
   }, timers.accountRefresh);
 }

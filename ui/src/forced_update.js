@@ -1,7 +1,7 @@
 // The overlay that makes an outdated launcher update itself before anything
 // else, then waits for the new launcher on the same address and reloads.
 import * as local from "./local.js";
-import { $ } from "./dom.js";
+import { $, setLineText } from "./dom.js";
 import { timers } from "./timers.js";
 
 let running = false;
@@ -36,7 +36,7 @@ export async function runForcedUpdate(info) {
   try {
     await local.selfUpdate();
   } catch (e) {
-    txt.textContent = `העדכון נכשל: ${e.message}`;
+    setLineText(txt, `העדכון נכשל: ${e.message}`);
     fill(0);
     retry.hidden = false;
     retry.focus();

@@ -2,11 +2,10 @@
 // the hero animation.
 import { page } from "./state.js";
 import { callServer } from "./api.js";
-import { maintenanceText, newsHtml, serversLine } from "./home_view.js";
+import { maintenanceText, newsHtml, newsOffline, serversLine } from "./home_view.js";
 import { drawShapes, makeShapes } from "./hero.js";
 import { $ } from "./dom.js";
 import { timers } from "./timers.js";
-
 
 export async function newsStep() {
   let answer;
@@ -15,6 +14,8 @@ export async function newsStep() {
   } catch {
     $("cfDot").className = "dot bad";
     $("cfState").textContent = "שרת: לא זמין";
+    // news already shown stays; an empty box says why it is empty
+    if (!$("news").hasChildNodes()) $("news").innerHTML = newsOffline;
     return;
   }
   $("cfDot").className = "dot ok";

@@ -13,11 +13,15 @@ export function newsHtml(list) {
       const when = newsDate(n.created);
       return (
         `<article><div class="when">${escapeHtml(when)}</div>` +
-        `<h5>${escapeHtml(n.title)}</h5><p>${escapeHtml(n.body)}</p></article>`
+        // titles and bodies may be written in either direction
+        `<h5 dir="auto">${escapeHtml(n.title)}</h5><p dir="auto">${escapeHtml(n.body)}</p></article>`
       );
     })
     .join("");
 }
+
+// What the news box says when the server could not be reached before any news arrived.
+export const newsOffline = '<div class="msg">שרת: לא זמין</div>';
 
 // The banner's text, or null when it is hidden.
 export function maintenanceText(m) {

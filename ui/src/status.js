@@ -5,7 +5,7 @@ import { readToken } from "./token.js";
 import { playBarView, updateNeeded, versionLine } from "./play_bar.js";
 import { onPageEnter, showPage } from "./pages.js";
 import * as local from "./local.js";
-import { $ } from "./dom.js";
+import { $, setLineText } from "./dom.js";
 import { timers } from "./timers.js";
 
 let startSignIn = () => {};
@@ -18,14 +18,20 @@ export function renderState() {
   btn.className = v.cls;
   btn.textContent = v.label;
   btn.disabled = !v.enabled;
-  $("stTitle").textContent = v.title;
+  setLineText($("stTitle"), v.title);
   const prog = $("prog");
   prog.hidden = v.percent === null;
   if (v.percent !== null) prog.firstElementChild.style.width = `${v.percent}%`;
+  showSub(v.sub, v.subBad);
+  setLineText($("verLine"), versionLine(state));
+}
+
+// The sub-line is cut to one line; its whole text stays readable on hover.
+function showSub(text, bad) {
   const sub = $("stSub");
-  sub.textContent = v.sub;
-  sub.classList.toggle("bad", v.subBad);
-  $("verLine").textContent = versionLine(state);
+  setLineText(sub, text);
+  sub.title = text;
+  sub.classList.toggle("bad", bad);
 }
 
 function takeState(state) {
@@ -66,9 +72,7 @@ async function mainClick() {
     await local.play(readToken());
     $("stTitle").textContent = "המשחק נפתח בחלון נפרד…";
   } catch (e) {
-    const sub = $("stSub");
-    sub.textContent = e.message;
-    sub.classList.add("bad");
+    showSub(e.message, true);
   }
 }
 

@@ -36,3 +36,55 @@ export function newsDate(created) {
   const d = new Date(created);
   return Number.isNaN(d.getTime()) ? "" : d.toLocaleDateString("he-IL");
 }
+
+const rtlLetter = /[\u0590-\u08ff\ufb1d-\ufdff\ufe70-\ufefc]/u;
+const ltrStart = /[\p{L}\p{N}]/u;
+const runEnd = /[\p{L}\p{N}%/]/u;
+const openers = "([{";
+const closers = ")]}";
+// the page's own separators and ranges ("3–16") keep the page's direction
+const separators = "·–—";
+
+// Splits a line of the right-to-left page into the pieces that must be shown
+// left to right (numbers with units, file names, paths, addresses, English
+// text) and the rest, as [{ text, ltr }]. A run ends at the last letter,
+// digit, unit sign or bracket it closes itself, so the brackets and separators
+// around it keep the page's direction; an English sentence keeps its full stop.
+export function ltrRuns(line) {
+  const text = String(line ?? "");
+  const parts = [];
+  let plain = 0;
+  let i = 0;
+  while (i < text.length) {
+    if (!ltrStart.test(text[i]) || rtlLetter.test(text[i])) {
+      i++;
+      continue;
+    }
+    const end = runFrom(text, i);
+    if (i > plain) parts.push({ text: text.slice(plain, i), ltr: false });
+    parts.push({ text: text.slice(i, end), ltr: true });
+    plain = i = end;
+  }
+  if (plain < text.length) parts.push({ text: text.slice(plain), ltr: false });
+  return parts;
+}
+
+function runFrom(text, start) {
+  let depth = 0;
+  let end = start;
+  let latin = false;
+  for (let k = start; k < text.length; k++) {
+    const c = text[k];
+    if (rtlLetter.test(c) || separators.includes(c)) break;
+    if (openers.includes(c)) depth++;
+    if (closers.includes(c)) {
+      if (depth === 0) break;
+      depth--;
+      end = k + 1;
+    }
+    if (runEnd.test(c)) end = k + 1;
+    if (/\p{L}/u.test(c)) latin = true;
+  }
+  if (latin) while (end < text.length && ".!?…".includes(text[end])) end++;
+  return end;
+}
