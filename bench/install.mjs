@@ -2,9 +2,14 @@
 // Install benchmarks: the launcher against curl + openssl dgst -sha256 (+ sync),
 // measured in the same run against the same devserver, printed as ratios.
 //
-//   node bench/install.mjs [--only big,small,memory,check] [--launcher PATH]
+//   node bench/install.mjs [--only delayed,small,journaled,single,big,memory,check]
+//                          [--launcher PATH] [--reps N] [--tmp DIR] [--sizes MiB,MiB,...]
 //
-// Without --launcher it builds an optimised launcher in build/bench first.
+// Without --launcher it builds an optimised launcher in build/bench first. It
+// serves the devserver's fixed port, so run it in a network namespace of its
+// own (unshare -n). "journaled" needs root: it repeats "small" on a
+// loop-mounted ext4 image in a private mount namespace.
+// Every figure is the best of N interleaved repetitions, with the range.
 import { spawnSync, spawn } from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
@@ -16,7 +21,10 @@ import { startDevServer, DEV_URL } from '../tests/api/devserver.mjs';
 const REPO = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const args = process.argv.slice(2);
 const opt = (name, fallback) => (args.includes(name) ? args[args.indexOf(name) + 1] : fallback);
-const only = new Set(opt('--only', 'big,small,memory,check').split(','));
+const only = new Set(opt('--only', 'delayed,small,journaled,single,big,memory,check').split(','));
+const REPS = Number(opt('--reps', '3'));
+const TMP = opt('--tmp', os.tmpdir());
+const LABEL = opt('--label', '');
 const GiB = 1 << 30;
 const MiB = 1 << 20;
 
@@ -32,7 +40,7 @@ function buildLauncher() {
   return path.join(dir, 'zavu-launcher');
 }
 
-const tmp = (name) => fs.mkdtempSync(path.join(os.tmpdir(), `zavu-bench-${name}-`));
+const tmp = (name) => fs.mkdtempSync(path.join(TMP, `zavu-bench-${name}-`));
 const seconds = (t0) => Number(process.hrtime.bigint() - t0) / 1e9;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -91,13 +99,14 @@ function run(cmd, a, options = {}) {
   });
 }
 
-// curl fetching every blob over one connection, openssl hashing the files, and optionally sync.
-async function referenceInstall(manifest, { sync }) {
+// curl fetching every blob (over one connection, or `parallel` at once),
+// openssl hashing the files, and optionally sync.
+async function referenceInstall(manifest, { sync, parallel = 0 }) {
   const dir = tmp('curl');
   const config = path.join(dir, 'curl.cfg');
   fs.writeFileSync(config, manifest.files.map((f, i) => `url = "${DEV_URL}/game/blob/${f.sha256}"\noutput = "${dir}/f${i}"\n`).join(''));
   const t0 = process.hrtime.bigint();
-  await run('curl', ['-sf', '-K', config]);
+  await run('curl', ['-sf', '--no-progress-meter', ...(parallel ? ['--parallel', '--parallel-max', String(parallel)] : []), '-K', config]);
   const names = manifest.files.map((_, i) => `f${i}`);
   for (let i = 0; i < names.length; i += 1000) await run('openssl', ['dgst', '-sha256', ...names.slice(i, i + 1000)], { cwd: dir });
   if (sync) await run('sync', []);
@@ -116,34 +125,82 @@ async function freshInstall(binary, server) {
   return { t, peak };
 }
 
-async function compareInstall(name, binary, server, source, { onDisk, sync, goal }) {
+const fmt = (xs, digits = 2) => `${Math.min(...xs).toFixed(digits)} (${Math.min(...xs).toFixed(digits)}-${Math.max(...xs).toFixed(digits)})`;
+
+// Launcher and references measured in turn, REPS times; the best of each and the spread.
+async function compareInstall(name, binary, server, source, { onDisk, sync, goal, references = [{ name: 'reference' }] }) {
   const { manifest } = await server.control('/__dev/release/folder', { dir: source, version: name, onDisk });
   const launcher = [];
-  const reference = [];
-  for (let rep = 0; rep < 2; rep++) {
-    reference.push(await referenceInstall(manifest, { sync }));
+  const reference = references.map(() => []);
+  for (let rep = 0; rep < REPS; rep++) {
+    for (const [i, r] of references.entries()) reference[i].push(await referenceInstall(manifest, { sync, ...r }));
     launcher.push((await freshInstall(binary, server)).t);
   }
   const l = Math.min(...launcher);
-  const r = Math.min(...reference);
-  console.log(`${name}: launcher ${l.toFixed(2)} s, reference ${r.toFixed(2)} s, ratio ${(l / r).toFixed(2)} (goal <= ${goal})`);
+  console.log(`${LABEL}${name}: launcher ${fmt(launcher)} s; each: ${launcher.map((t) => t.toFixed(2)).join(' ')}`);
+  for (const [i, r] of references.entries()) {
+    const ratios = launcher.map((t, k) => t / reference[i][k]);
+    const best = l / Math.min(...reference[i]);
+    console.log(`  ${r.name} ${fmt(reference[i])} s, ratio ${best.toFixed(2)} (per repetition ${Math.min(...ratios).toFixed(2)}-${Math.max(...ratios).toFixed(2)}; goal <= ${r.goal ?? goal})`);
+  }
+}
+
+// "small" again on a journaled ext4 image, in a mount namespace of its own.
+function benchJournaled(binary) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zavu-bench-ext4-'));
+  const image = path.join(dir, 'ext4.img');
+  const mnt = path.join(dir, 'mnt');
+  fs.mkdirSync(mnt);
+  try {
+    const made = spawnSync('sh', ['-c', `truncate -s 6G ${image} && mkfs.ext4 -q -F ${image}`], { stdio: 'inherit' });
+    if (made.status !== 0) return console.log('journaled: no ext4 image on this machine, skipped');
+    const inner = [process.execPath, fileURLToPath(import.meta.url), '--launcher', binary, '--only', 'small',
+      '--reps', String(REPS), '--tmp', mnt, '--label', 'journaled ext4, '].map((a) => `'${a}'`).join(' ');
+    const r = spawnSync('unshare', ['-m', '--propagation', 'private', 'sh', '-c', `mount -o loop ${image} ${mnt} && ${inner}`],
+      { stdio: 'inherit' });
+    if (r.status !== 0) console.log('journaled: could not mount the image (needs root), skipped');
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
 }
 
 async function main() {
   const binary = opt('--launcher', null) ?? buildLauncher();
+  // Before the devserver starts here: the inner run serves its port itself.
+  if (only.has('journaled')) benchJournaled(binary);
   const server = await startDevServer();
   try {
-    if (only.has('big')) {
-      const src = tmp('big');
-      for (let i = 0; i < 16; i++) writeRandomFile(path.join(src, `data/pack${i}.pak`), GiB / 16);
-      await compareInstall('1 GiB in 16 files', binary, server, src, { onDisk: true, sync: true, goal: '1.0' });
+    if (only.has('delayed')) {
+      const src = tmp('delayed');
+      for (let i = 0; i < 1000; i++) writeRandomFile(path.join(src, `d${i % 10}/f${i}.bin`), 1024);
+      // Every answer waits 25 ms, as over a real link.
+      await server.fault({ prefix: '/game/blob/', delayMs: 25 });
+      await compareInstall('1,000 files of 1 KiB, 25 ms per answer', binary, server, src, {
+        onDisk: false, sync: false,
+        references: [{ name: 'curl one at a time', goal: '-' }, { name: 'curl --parallel 8', parallel: 8, goal: '1.5' }],
+      });
+      await server.clearFaults();
       fs.rmSync(src, { recursive: true, force: true });
     }
     if (only.has('small')) {
       const src = tmp('small');
       const rand = (i) => 4096 + ((i * 2654435761) % (60 * 1024));
       for (let i = 0; i < 5000; i++) writeRandomFile(path.join(src, `d${i % 50}/f${i}.bin`), rand(i));
-      await compareInstall('5,000 files of 4-64 KiB', binary, server, src, { onDisk: false, sync: false, goal: '1.5' });
+      await compareInstall('5,000 files of 4-64 KiB', binary, server, src, { onDisk: false, sync: true, goal: '1.0' });
+      fs.rmSync(src, { recursive: true, force: true });
+    }
+    if (only.has('single')) {
+      for (const size of opt('--sizes', '64,256,1024,2048,4096').split(',').map((m) => Number(m) * MiB)) {
+        const src = tmp('single');
+        writeRandomFile(path.join(src, 'data/one.pak'), size);
+        await compareInstall(`one file of ${size / MiB} MiB`, binary, server, src, { onDisk: true, sync: true, goal: '0.9' });
+        fs.rmSync(src, { recursive: true, force: true });
+      }
+    }
+    if (only.has('big')) {
+      const src = tmp('big');
+      for (let i = 0; i < 16; i++) writeRandomFile(path.join(src, `data/pack${i}.pak`), GiB / 16);
+      await compareInstall('1 GiB in 16 files', binary, server, src, { onDisk: true, sync: true, goal: '1.0' });
       fs.rmSync(src, { recursive: true, force: true });
     }
     if (only.has('memory')) {

@@ -2,8 +2,10 @@
 
 #include "install/check.h"
 #include "install/local_manifest.h"
+#include "install/lookahead.h"
 #include "install/maintenance.h"
 #include "install/partials.h"
+#include "install/placer.h"
 #include "install/paths.h"
 #include "platform/files.h"
 #include "platform/sha256.h"
@@ -102,110 +104,115 @@ Result<VerifiedFile> fetchVerified(const Installer& in, const FileEntry& entry,
                                    const std::filesystem::path& target, const std::filesystem::path& part,
                                    const std::function<void(std::int64_t)>& progress) {
     BlobWriter writer(entry, target, part.empty() ? plainPartialName(target) : part, progress);
-    // No overall limit, so a large file takes as long as it needs; a server that
-    // stops sending mid-file must not hold the download (and the process) for ever.
-    const HttpRequest request{.url = in.serverUrl + "/game/blob/" + entry.sha256,
-                              .stallTimeout = kStallTimeout};
-    const auto response =
-        in.files(request, [&](int status, std::string_view chunk) { return writer.accept(status, chunk); });
+    const auto response = in.files(blobRequest(in, entry),
+                                   [&](int status, std::string_view chunk) { return writer.accept(status, chunk); });
     return writer.finish(response);
 }
 
-// Verified files waiting in their partial files. Flushing many side by side lets
-// one journal commit serve them all, where one flush per file would cost a
-// commit each; each file is still on the disk before it takes its name.
-class PendingFiles {
-public:
-    struct Item {
-        FileEntry entry;
-        int attempt;
-        VerifiedFile file;
-    };
-    struct Failure {
-        FileEntry entry;
-        int attempt;
-        Error error;
-    };
-
-    void add(Item item) {
-        bytes_ += item.entry.size;
-        items_.push_back(std::move(item));
+// A body fetched ahead, already of the right size and hash, into its partial file.
+Result<VerifiedFile> writeFetched(const std::filesystem::path& target, const std::filesystem::path& part,
+                                  const std::string& body, const std::function<void(std::int64_t)>& progress) {
+    // A failure here shows when the partial file cannot be created.
+    (void)createDirectories(target.parent_path());
+    OutputFile file = TRY(OutputFile::create(part));
+    if (auto w = file.write(body.data(), body.size()); !w) {
+        file.close();
+        return std::unexpected(w.error());
     }
-    bool full() const { return items_.size() >= 64 || bytes_ >= 64 * 1024 * 1024; }
-    // A release that names a file twice must not write its partial file while
-    // the first one waits in it.
-    bool holds(const std::filesystem::path& target) const {
-        return std::any_of(items_.begin(), items_.end(),
-                           [&](const Item& i) { return nameKey(i.file.target) == nameKey(target); });
-    }
-
-    std::vector<Failure> place() {
-        std::vector<Result<void>> results(items_.size());
-        const std::size_t workers = std::min<std::size_t>(items_.size(), 8);
-        std::vector<std::thread> threads;
-        for (std::size_t w = 0; w < workers; ++w)
-            threads.emplace_back([&, w] {
-                for (std::size_t i = w; i < items_.size(); i += workers) results[i] = placeFile(items_[i].file);
-            });
-        for (auto& t : threads) t.join();
-        std::vector<Failure> failures;
-        for (std::size_t i = 0; i < items_.size(); ++i)
-            if (!results[i]) failures.push_back({items_[i].entry, items_[i].attempt, results[i].error()});
-        items_.clear();
-        bytes_ = 0;
-        return failures;
-    }
-
-private:
-    std::vector<Item> items_;
-    std::int64_t bytes_ = 0;
-};
+    if (!body.empty()) progress(static_cast<std::int64_t>(body.size()));
+    return VerifiedFile{.file = std::move(file), .part = part, .target = target};
+}
 
 std::string failedText(const FileEntry& entry, const Error& e) {
     return "ההורדה של " + entry.path + " נכשלה: " + e.message;
 }
 
-// One run's file loop: the needed entries in order, verified ones placed in batches.
+// One run's file loop: the needed entries in order, small ones fetched ahead,
+// verified ones placed in batches.
 class FileRun {
 public:
-    FileRun(Installer& in, const PartialNames& partials) : in_(in), partials_(partials), start_(in.clock.now()) {}
+    FileRun(Installer& in, const std::vector<FileEntry>& entries, const PartialNames& partials)
+        : in_(in), entries_(entries), partials_(partials), ahead_(in, entries), start_(in.clock.now()) {}
 
-    Result<void> fetch(const FileEntry& entry, const std::filesystem::path& target) {
-        if (pending_.holds(target))
-            if (auto settled = settle(); !settled) return settled;
+    Result<void> fetch(std::size_t i) {
+        const FileEntry& entry = entries_[i];
+        const auto relative = gamePath(entry.path);
+        if (!relative) return fail(kBadPath);
+        const auto target = in_.installDir / *relative;
+        if (placer_.holds(target)) TRY(settle());
         setFile(entry);
+        int first = 1;
+        if (ahead_.covers(i)) {
+            // The body fetched ahead is the first attempt.
+            auto body = ahead_.take(i);
+            auto verified = body ? writeFetched(target, partOf(target), *body, progress_)
+                                 : Result<VerifiedFile>(std::unexpected(body.error()));
+            if (verified) return accept(entry, 1, std::move(*verified));
+            in_.clock.sleep(filePause(1));
+            if (kFileAttempts == 1) return fail(failedText(entry, verified.error()));
+            first = 2;
+        }
         int attempts = 0;
-        auto verified = retry(in_.clock, {.last = kFileAttempts}, filePause, [&](int attempt) {
+        auto verified = retry(in_.clock, {.first = first, .last = kFileAttempts}, filePause, [&](int attempt) {
             attempts = attempt;
-            return Attempt<VerifiedFile>{fetchVerified(in_, entry, target, partOf(target), progress_)};
+            ahead_.beginStream();
+            auto got = fetchVerified(in_, entry, target, partOf(target), progress_);
+            ahead_.endStream();
+            return Attempt<VerifiedFile>{std::move(got)};
         });
         if (!verified) return fail(failedText(entry, verified.error()));
-        pending_.add({entry, attempts, std::move(*verified)});
-        completed_ += entry.size;
-        return pending_.full() ? settle() : Result<void>{};
+        return accept(entry, attempts, std::move(*verified));
     }
 
-    // Places every waiting file; one whose flush or rename failed goes on with
-    // its remaining attempts, one at a time.
+    // Places every waiting file.
     Result<void> settle() {
-        for (auto& failure : pending_.place()) {
-            completed_ -= failure.entry.size;
-            TRY(placeAgain(failure));
-            completed_ += failure.entry.size;
+        TRY(collect());
+        if (placer_.empty()) return {};
+        placer_.start();
+        return collect();
+    }
+
+private:
+    Result<void> accept(const FileEntry& entry, int attempt, VerifiedFile verified) {
+        completed_ += entry.size;
+        placer_.add({entry, attempt, std::move(verified)});
+        // The download goes on while the batch before is still being flushed.
+        if (!placer_.full() || (!placer_.idle() && !placer_.overfull())) return {};
+        TRY(collect());
+        placer_.start();
+        return {};
+    }
+
+    // Waits for the batch sent off last. A file whose flush or rename failed
+    // goes on with its remaining attempts, and the files after it follow in turn.
+    Result<void> collect() {
+        auto left = placer_.finish();
+        if (!left) return {};
+        Error error = left->error;
+        for (auto& item : left->items) {
+            if (&item != &left->items.front()) {
+                auto placed = placeFile(item.file);
+                if (placed) continue;
+                error = placed.error();
+            }
+            // Its partial file is written anew by the next attempt.
+            item.file.file.close();
+            completed_ -= item.entry.size;
+            TRY(placeAgain(item, error));
+            completed_ += item.entry.size;
         }
         return {};
     }
 
-private:
-    Result<void> placeAgain(const PendingFiles::Failure& failure) {
-        setFile(failure.entry);
-        const auto target = in_.installDir / *gamePath(failure.entry.path);
-        in_.clock.sleep(filePause(failure.attempt));
-        if (failure.attempt >= kFileAttempts) return fail(failedText(failure.entry, failure.error));
-        auto placed = retry(in_.clock, {.first = failure.attempt + 1, .last = kFileAttempts}, filePause, [&](int) {
-            return Attempt<void>{fetchBlob(in_, failure.entry, target, progress_, partOf(target))};
+    Result<void> placeAgain(const Placer::Item& failed, const Error& error) {
+        setFile(failed.entry);
+        in_.clock.sleep(filePause(failed.attempt));
+        if (failed.attempt >= kFileAttempts) return fail(failedText(failed.entry, error));
+        const auto& target = failed.file.target;
+        auto placed = retry(in_.clock, {.first = failed.attempt + 1, .last = kFileAttempts}, filePause, [&](int) {
+            return Attempt<void>{fetchBlob(in_, failed.entry, target, progress_, partOf(target))};
         });
-        if (!placed) return fail(failedText(failure.entry, placed.error()));
+        if (!placed) return fail(failedText(failed.entry, placed.error()));
         return {};
     }
 
@@ -218,10 +225,12 @@ private:
     }
 
     Installer& in_;
+    const std::vector<FileEntry>& entries_;
     const PartialNames& partials_;
+    Lookahead ahead_;
     Clock::Instant start_;
     std::int64_t completed_ = 0;
-    PendingFiles pending_;
+    Placer placer_;
     const std::function<void(std::int64_t)> progress_ = [this](std::int64_t fileBytes) {
         const auto elapsed = in_.clock.now() - start_;
         in_.state.run().update([&](Progress& p) {
@@ -230,6 +239,18 @@ private:
         });
     };
 };
+
+Result<void> fetchAll(Installer& in, const std::vector<FileEntry>& entries, const PartialNames& partials) {
+    FileRun run(in, entries, partials);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (auto fetched = run.fetch(i); !fetched) {
+            // What was verified before the failure still takes its place.
+            TRY(run.settle());
+            return fetched;
+        }
+    }
+    return run.settle();
+}
 }  // namespace
 
 double averageSpeed(std::int64_t done, Clock::Duration elapsed, double previous) {
@@ -240,16 +261,18 @@ double averageSpeed(std::int64_t done, Clock::Duration elapsed, double previous)
 Result<void> placeFile(VerifiedFile& verified) {
     // On the disk before it takes the real name, so a power cut cannot leave a
     // game file of the right name with missing content.
-    auto flushed = verified.file.flush();
-    verified.file.close();
-    if (!flushed) return flushed;
-    auto placed = replaceFile(verified.part, verified.target);
-    if (placed) return placed;
-    // What a rename cannot replace (a read-only file on Windows, an empty
-    // directory left by an older release) goes first, as what it is.
-    const auto kind = entryKind(verified.target);
-    if (!kind || !removeEntry(verified.target, *kind)) return placed;
-    return replaceFile(verified.part, verified.target);
+    if (verified.file.isOpen())
+        if (auto flushed = verified.file.flush(); !flushed) {
+            verified.file.close();
+            return flushed;
+        }
+    return renameVerified(verified);
+}
+
+HttpRequest blobRequest(const Installer& in, const FileEntry& entry) {
+    // No overall limit, so a large file takes as long as it needs; a server that
+    // stops sending mid-file must not hold the download (and the process) for ever.
+    return HttpRequest{.url = in.serverUrl + "/game/blob/" + entry.sha256, .stallTimeout = kStallTimeout};
 }
 
 Result<void> fetchBlob(const Installer& in, const FileEntry& entry, const std::filesystem::path& target,
@@ -285,17 +308,9 @@ Result<void> download(Installer& in) {
     removeStaleManifestWrites(in.installDir);
     const PartialNames partials(*release, need.entries);
     if (auto withdrawn = withdrawEntries(in.installDir, need.entries, partials); !withdrawn) return withdrawn;
-    FileRun run(in, partials);
-    for (const FileEntry& entry : need.entries) {
-        const auto relative = gamePath(entry.path);
-        auto fetched = relative ? run.fetch(entry, in.installDir / *relative) : fail(kBadPath);
-        if (!fetched) {
-            // What was verified before the failure still takes its place.
-            if (auto settled = run.settle(); !settled) return settled;
-            return fetched;
-        }
-    }
-    if (auto settled = run.settle(); !settled) return settled;
+    TRY(fetchAll(in, need.entries, partials));
+    // The names given by the run reach the disk before the manifest names them.
+    TRY(flushNames(in.installDir));
     sweep(in.installDir, *release);
     return writeLocalManifest(in.installDir, *release);
 }

@@ -34,6 +34,9 @@ struct VerifiedFile {
 // rename cannot replace (an empty directory, a read-only file) is removed first.
 Result<void> placeFile(VerifiedFile& verified);
 
+// The request for one file's content.
+HttpRequest blobRequest(const Installer& in, const FileEntry& entry);
+
 // Downloads one file into its partial file (`part`, "<target>.part" when empty),
 // checks size and hash while the bytes stream past, flushes it and renames it
 // over `target`. `progress` gets the bytes of this file received so far.

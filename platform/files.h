@@ -59,6 +59,11 @@ public:
     // Waits until what was written is on the disk.
     Result<void> flush();
     void close();
+    bool isOpen() const;
+
+    // Waits until what was written to each of the open files is on the disk,
+    // as one flush of the file system where the system allows it.
+    static std::vector<Result<void>> flushAll(const std::vector<OutputFile*>& files);
 
     struct Impl;
     explicit OutputFile(std::unique_ptr<Impl> impl);
@@ -86,8 +91,17 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// Waits until the names given in `dir`'s file system so far are on the disk.
+Result<void> flushNames(const std::filesystem::path& dir);
+
+enum class RenameWait {
+    onDisk,      // returns once the new name is on the disk
+    nextFlush,   // a later flushNames (or durable write) puts it there
+};
+
 // Renames `from` over `to` in one step.
-Result<void> replaceFile(const std::filesystem::path& from, const std::filesystem::path& to);
+Result<void> replaceFile(const std::filesystem::path& from, const std::filesystem::path& to,
+                         RenameWait wait = RenameWait::onDisk);
 
 // Lets the owner run the file (POSIX); nothing to do on Windows.
 void makeExecutable(const std::filesystem::path& path);

@@ -44,6 +44,8 @@ bool RunRecord::beginDownload() {
         p.state = RunState::downloading;
         p.error.clear();
         p.done = 0;
+        // The rate of a run before this one is no rate of this run.
+        p.speed = 0;
         return true;
     });
 }

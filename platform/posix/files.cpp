@@ -108,11 +108,28 @@ Result<void> createDirectories(const std::filesystem::path& dir) {
     return {};
 }
 
+// A large file is sent to the disk as it grows and its written pages leave the
+// cache: with gigabytes of dirty pages of one file, every further write gets
+// slower, so the time per byte would grow with the file's size.
+constexpr off_t kWriteBehind = 8 << 20;
+
 struct OutputFile::Impl {
     int fd = -1;
     std::filesystem::path path;
+    off_t written = 0;
+    off_t sent = 0;  // writeback begun up to here
     ~Impl() {
         if (fd >= 0) ::close(fd);
+    }
+
+    void writeBehind() {
+        while (written - sent >= kWriteBehind) {
+            ::sync_file_range(fd, sent, kWriteBehind, SYNC_FILE_RANGE_WRITE);
+            // Two windows back is written by now; what is not yet stays cached.
+            if (sent >= 2 * kWriteBehind)
+                ::posix_fadvise(fd, sent - 2 * kWriteBehind, kWriteBehind, POSIX_FADV_DONTNEED);
+            sent += kWriteBehind;
+        }
     }
 };
 
@@ -142,7 +159,11 @@ Result<OutputFile> OutputFile::create(const std::filesystem::path& path, FileAcc
 
 Result<void> OutputFile::write(const char* data, std::size_t size) {
     if (!impl_ || impl_->fd < 0) return fail("write: file is closed");
-    return writeAll(impl_->fd, data, size, impl_->path);
+    auto written = writeAll(impl_->fd, data, size, impl_->path);
+    if (!written) return written;
+    impl_->written += static_cast<off_t>(size);
+    impl_->writeBehind();
+    return {};
 }
 
 Result<void> OutputFile::flush() {
@@ -200,7 +221,30 @@ Result<std::size_t> InputFile::read(char* buffer, std::size_t cap) {
     return got;
 }
 
-Result<void> replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+bool OutputFile::isOpen() const { return impl_ && impl_->fd >= 0; }
+
+std::vector<Result<void>> OutputFile::flushAll(const std::vector<OutputFile*>& files) {
+    std::vector<Result<void>> out(files.size());
+    if (files.empty()) return out;
+    // One syncfs writes them all and commits the journal once, where a flush
+    // per file costs a journal commit and a disk cache flush each. Its error
+    // (which may be another program's) sends us to one flush per file.
+    const bool allOpen = std::all_of(files.begin(), files.end(), [](OutputFile* f) { return f->isOpen(); });
+    if (allOpen && ::syncfs(files.front()->impl_->fd) == 0) return out;
+    for (std::size_t i = 0; i < files.size(); ++i) out[i] = files[i]->flush();
+    return out;
+}
+
+Result<void> flushNames(const std::filesystem::path& dir) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return failErrno(dir, "open");
+    const int rc = ::syncfs(fd);
+    auto result = rc == 0 ? Result<void>{} : failErrno(dir, "sync");
+    ::close(fd);
+    return result;
+}
+
+Result<void> replaceFile(const std::filesystem::path& from, const std::filesystem::path& to, RenameWait) {
     if (::rename(from.c_str(), to.c_str()) != 0) return failErrno(to, "rename");
     return {};
 }

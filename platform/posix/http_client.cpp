@@ -10,6 +10,8 @@
 #include <vector>
 
 namespace {
+constexpr long kReceiveBuffer = 256 * 1024;
+
 void initCurlOnce() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -125,6 +127,8 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request, const BodySink
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(seconds.count())));
     }
+    // The default 16 KiB makes a large body cost a receive and a poll call per 16 KiB.
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBuffer);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &ex);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);

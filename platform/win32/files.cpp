@@ -3,6 +3,8 @@
 #include "platform/win32/long_path.h"
 #include "platform/win32/wide.h"
 
+#include <thread>
+
 namespace {
 std::unexpected<Error> failLast(const std::filesystem::path& path, const char* what) {
     return fail(std::string(what) + " " + narrow(path.native()) + ": " +
@@ -12,11 +14,11 @@ std::unexpected<Error> failLast(const std::filesystem::path& path, const char* w
 // Another program (a virus scanner, an indexer, a reader of the old file) may
 // hold the target open for a moment without sharing its deletion; a directory
 // or a read-only file in the way is no such moment.
-bool moveReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+bool moveReplacing(const std::filesystem::path& from, const std::filesystem::path& to,
+                   RenameWait wait = RenameWait::onDisk) {
+    const DWORD flags = MOVEFILE_REPLACE_EXISTING | (wait == RenameWait::onDisk ? MOVEFILE_WRITE_THROUGH : 0);
     for (int attempt = 1;; ++attempt) {
-        if (MoveFileExW(longPath(from).c_str(), longPath(to).c_str(),
-                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            return true;
+        if (MoveFileExW(longPath(from).c_str(), longPath(to).c_str(), flags)) return true;
         const DWORD error = GetLastError();
         const DWORD attributes = GetFileAttributesW(longPath(to).c_str());
         const bool inTheWay = attributes != INVALID_FILE_ATTRIBUTES &&
@@ -224,8 +226,29 @@ Result<std::size_t> InputFile::read(char* buffer, std::size_t cap) {
     return got;
 }
 
-Result<void> replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
-    if (!moveReplacing(from, to)) return failLast(to, "rename");
+bool OutputFile::isOpen() const { return impl_ && impl_->handle != INVALID_HANDLE_VALUE; }
+
+std::vector<Result<void>> OutputFile::flushAll(const std::vector<OutputFile*>& files) {
+    // NTFS has no flush of many files at once that an ordinary user may call, and
+    // a flush of data alone would leave the file's length behind. Flushes side by
+    // side let the volume serve them with fewer log writes and cache flushes.
+    std::vector<Result<void>> out(files.size());
+    const std::size_t workers = std::min<std::size_t>(files.size(), 8);
+    std::vector<std::thread> threads;
+    for (std::size_t w = 0; w < workers; ++w)
+        threads.emplace_back([&, w] {
+            for (std::size_t i = w; i < files.size(); i += workers) out[i] = files[i]->flush();
+        });
+    for (auto& t : threads) t.join();
+    return out;
+}
+
+// NTFS logs every rename in one log, in order, and a durable write flushes that
+// log up to its own rename: the local manifest's write carries the earlier names.
+Result<void> flushNames(const std::filesystem::path&) { return {}; }
+
+Result<void> replaceFile(const std::filesystem::path& from, const std::filesystem::path& to, RenameWait wait) {
+    if (!moveReplacing(from, to, wait)) return failLast(to, "rename");
     return {};
 }
 

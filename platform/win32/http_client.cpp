@@ -63,6 +63,7 @@ public:
         : limited_(limit.count() > 0), end_(std::chrono::steady_clock::now() + limit) {}
 
     bool passed() const { return limited_ && std::chrono::steady_clock::now() >= end_; }
+    bool limited() const { return limited_; }
 
     // Gives every step at most the time that is left; false once none is left.
     bool arm(HINTERNET request) const {
@@ -284,15 +285,18 @@ private:
         std::int64_t received = 0;
         for (;;) {
             if (!deadline_.arm(req_.handle)) return timedOut();
-            // Asking what has arrived first keeps each read short, so a slow trickle
-            // still meets the deadline check above.
-            DWORD available = 0;
-            if (!WinHttpQueryDataAvailable(req_.handle, &available)) return failCode(GetLastError());
-            if (available == 0) break;
+            // With a deadline, asking what has arrived first keeps each read short,
+            // so a slow trickle still meets the check above. Without one, a read
+            // asks for the whole buffer: what has arrived is often only 8 KiB.
+            DWORD want = static_cast<DWORD>(kChunk);
+            if (deadline_.limited()) {
+                DWORD available = 0;
+                if (!WinHttpQueryDataAvailable(req_.handle, &available)) return failCode(GetLastError());
+                if (available == 0) break;
+                want = static_cast<DWORD>(std::min<std::size_t>(available, kChunk));
+            }
             DWORD n = 0;
-            if (!WinHttpReadData(req_.handle, buffer_.data(), static_cast<DWORD>(std::min<std::size_t>(available, kChunk)),
-                                 &n))
-                return failCode(GetLastError());
+            if (!WinHttpReadData(req_.handle, buffer_.data(), want, &n)) return failCode(GetLastError());
             if (n == 0) break;
             received += n;
             if (!sink) continue;

@@ -217,6 +217,26 @@ describe('install and update', () => {
     assert.equal(state.progress.error, NO_SERVER + 'עוד לא פורסמה גרסה של המשחק');
   });
 
+  test('a new run shows no speed until it has measured its own', async () => {
+    // A held answer makes the run last past the 0.2 s after which a speed is reported.
+    let m = await publish(server, '1', { 'Game.exe': 'MZ', 'data/a.pak': bytes('s1', 300_000) });
+    await server.fault({ path: blobPath(m, 'data/a.pak'), delayMs: 500, times: 1 });
+    let state = await update(l);
+    assert.equal(state.progress.state, 'done', state.progress.error);
+    assert.ok(state.progress.speed > 0, 'the first run measured its speed');
+
+    m = await publish(server, '2', { 'Game.exe': 'MZ', 'data/a.pak': bytes('s2', 300_000) });
+    await server.fault({ path: '/game/manifest.json', delayMs: 1000, times: 1 });
+    await server.fault({ path: blobPath(m, 'data/a.pak'), delayMs: 500, times: 1 });
+    const res = await post(l, '/api/update');
+    assert.equal(JSON.parse(res.text).progress.speed, 0);
+    await sleep(300);
+    assert.equal((await getState(l)).state.progress.speed, 0, 'still before the first byte');
+    state = await waitUntilSettled(l);
+    assert.equal(state.progress.state, 'done', state.progress.error);
+    assert.ok(state.progress.speed > 0, 'the second run measured its own');
+  });
+
   test('a hostile path in the release is refused and leaves the files before it', async () => {
     const a = 'first file';
     await server.control('/__dev/release/manifest', {

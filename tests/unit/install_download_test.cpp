@@ -1,11 +1,17 @@
 #include "install/download.h"
 
 #include "install/check.h"
+#include "install/lookahead.h"
 #include "install/maintenance.h"
 #include "install_fakes.h"
 #include "platform/sha256.h"
 
 #include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -368,4 +374,187 @@ TEST(Download, PlacesFilesInBatchesAndRetriesAFailedRename) {
     EXPECT_EQ(rig.state.snapshot().done, rig.state.snapshot().total);
     for (const auto& e : std::filesystem::recursive_directory_iterator(rig.dir.path()))
         EXPECT_NE(e.path().extension(), ".part") << e.path();
+}
+
+namespace {
+// A release of small files (fetched ahead) with large ones among them.
+struct MixedRelease {
+    std::vector<std::pair<std::string, std::string>> files;
+    std::int64_t sizeBefore(std::size_t i) const {
+        std::int64_t n = 0;
+        for (std::size_t k = 0; k < i; ++k) n += static_cast<std::int64_t>(files[k].second.size());
+        return n;
+    }
+};
+
+MixedRelease mixedRelease(std::size_t count, const std::set<std::size_t>& large) {
+    MixedRelease r;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t size = large.contains(i) ? kAheadFileSize + 1 : 100 + i;
+        r.files.emplace_back("d/f" + std::to_string(i), std::string(size, static_cast<char>('a' + i % 26)));
+    }
+    return r;
+}
+}  // namespace
+
+// What the state report and the install directory show is what one file after
+// another would show, whichever answers arrive first.
+TEST(Download, FetchedAheadFilesFollowTheRulesOfOneAfterAnother) {
+    enum class Fault { none, wrongContent, status, refusedPath };
+    struct Case {
+        const char* name;
+        std::size_t failing;  // the file the fault bends
+        Fault fault;
+        int badAnswers;  // before a right one; 5 and more: every attempt
+        std::string error;
+        Clock::Duration slept;
+    };
+    const std::string failed5 = "ההורדה של d/f5 נכשלה: ";
+    const std::string failed8 = "ההורדה של d/f8 נכשלה: ";
+    const Case cases[] = {
+        {"all well", 0, Fault::none, 0, "", 0s},
+        {"fetched ahead, wrong twice", 5, Fault::wrongContent, 2, "", 4s},
+        {"fetched ahead, refused once", 5, Fault::status, 1, "", 1s},
+        {"fetched ahead, wrong every time", 5, Fault::wrongContent, 5, failed5 + kBadHash, 25s},
+        {"fetched ahead, refused every time", 5, Fault::status, 5, failed5 + "HTTP 503", 25s},
+        {"streamed, wrong every time", 8, Fault::wrongContent, 5, failed8 + kBadHash, 25s},
+        {"refused path", 5, Fault::refusedPath, 0, kBadPath, 0s},
+    };
+    const std::set<std::size_t> large{2, 8, 30};
+    for (const auto& c : cases) {
+        InstallRig rig;
+        const auto release = mixedRelease(40, large);
+        std::vector<FileEntry> entries;
+        for (const auto& [p, content] : release.files) {
+            entries.push_back(entryFor(p, content));
+            rig.server.on(blobPath(entries.back()), {{.body = content}});
+        }
+        const std::string& right = release.files[c.failing].second;
+        if (c.fault == Fault::refusedPath) entries[c.failing].path = "../escape";
+        if (c.fault == Fault::wrongContent || c.fault == Fault::status) {
+            const FakeAnswer bad = c.fault == Fault::status ? FakeAnswer{.status = 503, .body = "busy"}
+                                                            : FakeAnswer{.body = std::string(right.size(), '?')};
+            std::deque<FakeAnswer> answers(std::min(c.badAnswers, kFileAttempts), bad);
+            if (c.badAnswers < kFileAttempts) answers.push_back({.body = right});
+            rig.server.on(blobPath(entries[c.failing]), answers);
+        }
+        const bool ok = c.error.empty();
+        rig.server.on("/game/manifest.json", {{.body = encodeManifest(Manifest{.version = "1", .files = entries})}});
+        // When a large file is first asked for, File names it and Done holds every file before it.
+        std::vector<std::string> mismatches;
+        std::set<std::string> asked;
+        rig.server.onRequest = [&](const std::string& path) {
+            for (std::size_t i : large) {
+                if (path != blobPath(entries[i]) || !asked.insert(path).second) continue;
+                const Progress p = rig.state.snapshot();
+                if (p.file != entries[i].path || p.done != release.sizeBefore(i))
+                    mismatches.push_back(p.file + " " + std::to_string(p.done));
+            }
+        };
+
+        const auto got = download(rig.in);
+        ASSERT_EQ(got.has_value(), ok) << c.name << ": " << (got ? "" : got.error().message);
+        if (!ok) {
+            EXPECT_EQ(got.error().message, c.error) << c.name;
+        }
+        EXPECT_EQ(rig.clock.slept(), c.slept) << c.name;
+        EXPECT_TRUE(mismatches.empty()) << c.name << ": " << mismatches.front();
+        if (c.fault == Fault::wrongContent || c.fault == Fault::status) {
+            EXPECT_EQ(rig.server.requests(blobPath(entries[c.failing])), std::min(c.badAnswers + 1, kFileAttempts))
+                << c.name;
+        }
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const std::string& name = release.files[i].first;
+            EXPECT_EQ(rig.dir.exists(name), ok || i < c.failing) << c.name << ": " << i;
+            EXPECT_FALSE(rig.dir.exists(name + ".part")) << c.name << ": " << i;
+            // Nothing at or past a refused path is even asked for.
+            if (c.fault == Fault::refusedPath && i >= c.failing) {
+                EXPECT_EQ(rig.server.requests(blobPath(entries[i])), 0) << c.name << ": " << i;
+            }
+        }
+        const Progress p = rig.state.snapshot();
+        const std::int64_t done = ok                              ? p.total
+                                  : c.fault == Fault::refusedPath ? release.sizeBefore(c.failing)
+                                  : c.fault == Fault::status      ? release.sizeBefore(c.failing)
+                                                                  : release.sizeBefore(c.failing + 1);
+        EXPECT_EQ(p.done, done) << c.name;
+        const std::size_t last = ok ? entries.size() - 1 : c.fault == Fault::refusedPath ? c.failing - 1 : c.failing;
+        EXPECT_EQ(p.file, entries[last].path) << c.name;
+        EXPECT_EQ(rig.dir.exists(kLocalManifestName), ok) << c.name;
+    }
+}
+
+// While a large file streams, the small files after it are already asked for,
+// never more of them than the window holds, over a handful of connections.
+TEST(Download, FetchesSmallFilesAheadWithinItsBounds) {
+    InstallRig rig;
+    const auto release = mixedRelease(60, {0});
+    publish(rig, "1", release.files);
+    const std::string large = blobPath(entryFor(release.files[0].first, release.files[0].second));
+    std::mutex lock;
+    std::condition_variable arrived;
+    int small = 0;
+    int inFlight = 0;
+    int mostInFlight = 0;
+    int seenWhileLarge = -1;
+    bool largeHeld = false;
+    int mostWhileLarge = 0;
+    rig.server.onRequest = [&](const std::string& path) {
+        if (!path.starts_with("/game/blob/")) return;
+        std::unique_lock l(lock);
+        if (path == large) {
+            largeHeld = true;
+            // Held until the window is full (or long enough to tell it never fills).
+            arrived.wait_for(l, 5s, [&] { return small >= static_cast<int>(kAheadFiles); });
+            l.unlock();
+            std::this_thread::sleep_for(50ms);
+            l.lock();
+            seenWhileLarge = small;
+            largeHeld = false;
+            return;
+        }
+        ++small;
+        mostInFlight = std::max(mostInFlight, ++inFlight);
+        if (largeHeld) mostWhileLarge = std::max(mostWhileLarge, inFlight);
+        arrived.notify_all();
+        l.unlock();
+        std::this_thread::sleep_for(10ms);
+        l.lock();
+        --inFlight;
+    };
+    ASSERT_TRUE(download(rig.in));
+    EXPECT_EQ(seenWhileLarge, static_cast<int>(kAheadFiles));
+    EXPECT_LE(mostWhileLarge, kFileConnections - 1);  // the large file's stream holds one
+    EXPECT_LE(mostInFlight, kFileConnections);
+    EXPECT_GE(mostInFlight, 2);
+    for (const auto& [p, content] : release.files) EXPECT_EQ(rig.dir.read(p), content) << p;
+}
+
+TEST(StartDownload, ARunStartsWithoutTheSpeedOfTheRunBefore) {
+    InstallRig rig;
+    std::mutex lock;
+    std::condition_variable changed;
+    bool release = false;
+    rig.in.manifests = [&](const HttpRequest&, const BodySink&) -> Result<HttpResponse> {
+        std::unique_lock l(lock);
+        changed.wait(l, [&] { return release; });
+        return HttpResponse{.status = 404};
+    };
+    rig.state.run().update([](Progress& p) {
+        p.state = RunState::done;
+        p.speed = 40'000'000;
+    });
+    ASSERT_TRUE(startDownload(rig.in));
+    const Progress started = rig.state.snapshot();
+    EXPECT_EQ(started.state, RunState::downloading);
+    EXPECT_EQ(started.speed, 0);
+    {
+        std::lock_guard g(lock);
+        release = true;
+    }
+    changed.notify_all();
+    // The task ends with the check's failure; the rig must outlive it.
+    for (int i = 0; i < 500 && rig.state.snapshot().state == RunState::downloading; ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(rig.state.snapshot().state, RunState::error);
 }

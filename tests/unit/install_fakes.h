@@ -6,7 +6,9 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <random>
 #include <sstream>
 #include <string>
@@ -33,31 +35,44 @@ public:
 
     // Answers for a path, used in turn; the last one repeats. A path without a
     // query also answers requests for it with any query.
-    void on(const std::string& path, std::deque<FakeAnswer> answers) { script_[path] = std::move(answers); }
-    int requests(const std::string& path) const {
+    void on(const std::string& path, std::deque<FakeAnswer> answers) {
+        std::lock_guard g(lock_);
+        script_[path] = std::move(answers);
+    }
+    int requests(const std::string& path) {
+        std::lock_guard g(lock_);
         auto it = counts_.find(path);
         return it == counts_.end() ? 0 : it->second;
     }
-    std::vector<Seen> seen(const std::string& path) const {
+    std::vector<Seen> seen(const std::string& path) {
+        std::lock_guard g(lock_);
         auto it = seen_.find(path);
         return it == seen_.end() ? std::vector<Seen>{} : it->second;
     }
+    // Runs before each request is answered, on the task that sent it.
+    std::function<void(const std::string& path)> onRequest;
 
+    // Files are fetched from several tasks at once.
     Transport transport() {
         return [this](const HttpRequest& req, const BodySink& sink) -> Result<HttpResponse> {
             const std::string path = req.url.substr(req.url.find('/', 8));
-            ++counts_[path];
             auto body = requestBody(req);
             if (!body) return std::unexpected(body.error());
-            seen_[path].push_back({req.method, req.headers, std::move(*body)});
-            auto it = script_.find(path);
-            if (it == script_.end()) it = script_.find(path.substr(0, path.find('?')));
-            if (it == script_.end() || it->second.empty()) return HttpResponse{.status = 404};
-            FakeAnswer a = it->second.front();
-            if (it->second.size() > 1) it->second.pop_front();
+            FakeAnswer a;
+            {
+                std::lock_guard g(lock_);
+                ++counts_[path];
+                seen_[path].push_back({req.method, req.headers, std::move(*body)});
+                auto it = script_.find(path);
+                if (it == script_.end()) it = script_.find(path.substr(0, path.find('?')));
+                if (it == script_.end() || it->second.empty()) return HttpResponse{.status = 404};
+                a = it->second.front();
+                if (it->second.size() > 1) it->second.pop_front();
+            }
+            if (onRequest) onRequest(path);
             HttpResponse res{.status = a.status};
             for (std::size_t off = 0; off < a.body.size(); off += a.chunk) {
-                clock_.sleep(a.perChunk);
+                if (a.perChunk.count() > 0) clock_.sleep(a.perChunk);
                 auto flow = sink(a.status, std::string_view(a.body).substr(off, a.chunk));
                 if (!flow) return std::unexpected(Error{.message = flow.error().message, .status = a.status});
                 if (*flow == Flow::stop) {
@@ -86,6 +101,7 @@ private:
     }
 
     FakeClock& clock_;
+    std::mutex lock_;
     std::map<std::string, std::deque<FakeAnswer>> script_;
     std::map<std::string, int> counts_;
     std::map<std::string, std::vector<Seen>> seen_;
