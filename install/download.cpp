@@ -110,11 +110,13 @@ Result<VerifiedFile> fetchVerified(const Installer& in, const FileEntry& entry,
 }
 
 // A body fetched ahead, already of the right size and hash, into its partial file.
-Result<VerifiedFile> writeFetched(const std::filesystem::path& target, const std::filesystem::path& part,
-                                  const std::string& body, const std::function<void(std::int64_t)>& progress) {
+Result<VerifiedFile> writeFetched(const FileEntry& entry, const std::filesystem::path& target,
+                                  const std::filesystem::path& part, const std::string& body,
+                                  const std::function<void(std::int64_t)>& progress) {
     // A failure here shows when the partial file cannot be created.
     (void)createDirectories(target.parent_path());
-    OutputFile file = TRY(OutputFile::create(part));
+    const bool program = gamePath(entry.path) == std::filesystem::path(kGameProgram);
+    OutputFile file = TRY(OutputFile::create(part, program ? FileAccess::executable : FileAccess::shared));
     if (auto w = file.write(body.data(), body.size()); !w) {
         file.close();
         return std::unexpected(w.error());
@@ -145,7 +147,7 @@ public:
         if (ahead_.covers(i)) {
             // The body fetched ahead is the first attempt.
             auto body = ahead_.take(i);
-            auto verified = body ? writeFetched(target, partOf(target), *body, progress_)
+            auto verified = body ? writeFetched(entry, target, partOf(target), *body, progress_)
                                  : Result<VerifiedFile>(std::unexpected(body.error()));
             if (verified) return accept(entry, 1, std::move(*verified));
             in_.clock.sleep(filePause(1));
