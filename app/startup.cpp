@@ -21,6 +21,13 @@
 
 
 namespace {
+#ifdef ZAVU_TEST_SEAMS
+std::string_view testLimitsText() {
+    static const std::string text = getEnv("ZAVU_TEST_SERVER_LIMITS");
+    return text;
+}
+#endif
+
 Config readConfig() {
     Config c;
     c.relaunch = !getEnv("ZAVU_RELAUNCH").empty();
@@ -29,6 +36,31 @@ Config readConfig() {
     c.serverUrl = kServerUrl;
     c.version = kLauncherVersion;
     return c;
+}
+
+// Test builds let the black-box tests shorten the server's limits:
+// ZAVU_TEST_SERVER_LIMITS="firstByte=300,header=300,body=300,idle=500,write=500,connections=8"
+// (times in milliseconds). Other builds have no such knob.
+ServerLimits serverLimits() {
+    ServerLimits limits;
+#ifdef ZAVU_TEST_SEAMS
+    std::string_view text = testLimitsText();
+    while (!text.empty()) {
+        const auto item = text.substr(0, text.find(','));
+        text.remove_prefix(std::min(text.size(), item.size() + 1));
+        const auto eq = item.find('=');
+        if (eq == std::string_view::npos) continue;
+        const auto name = item.substr(0, eq);
+        const auto value = std::chrono::milliseconds(std::atoll(std::string(item.substr(eq + 1)).c_str()));
+        if (name == "firstByte") limits.firstByte = value;
+        if (name == "header") limits.header = value;
+        if (name == "body") limits.body = value;
+        if (name == "idle") limits.idle = value;
+        if (name == "write") limits.write = value;
+        if (name == "connections") limits.connections = static_cast<std::size_t>(value.count());
+    }
+#endif
+    return limits;
 }
 
 void createInstallDir(const std::filesystem::path& dir) {
@@ -61,7 +93,7 @@ int runLauncher() {
     startLauncherReleaseFetch(contexts.selfUpdate);
 
     std::function<std::unique_ptr<LocalServer>(std::uint16_t)> tryListen = [](std::uint16_t port) {
-        auto server = LocalServer::listen(port);
+        auto server = LocalServer::listen(port, serverLimits());
         return server ? std::move(*server) : nullptr;
     };
     // Lives until the process ends.

@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <future>
 #include <stdexcept>
 #include <thread>
@@ -18,13 +19,19 @@
 namespace {
 class ServerTest : public testing::Test {
 protected:
-    void SetUp() override {
-        auto s = LocalServer::listen(0);
+    void SetUp() override { start({}); }
+
+    void start(ServerLimits limits) {
+        server.reset();
+        auto s = LocalServer::listen(0, limits);
         ASSERT_TRUE(s) << s.error().message;
         server = std::move(*s);
         base = "http://127.0.0.1:" + std::to_string(server->port());
         server->serve([this](const Request& req, Response& res) {
-            if (req.path == "/block") release.get_future().wait();
+            if (req.path == "/block") {
+                ++blockedNow;
+                released.wait();
+            }
             if (req.path == "/throw") throw std::runtime_error("handler bug");
             if (req.path == "/echo") res.body = req.readBody(5);
             else res.body = "ok " + req.method;
@@ -44,6 +51,13 @@ protected:
     std::unique_ptr<LocalServer> server;
     std::string base;
     std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> blockedNow{0};
+
+    void waitUntilBlocked(int n) {
+        for (int i = 0; i < 1000 && blockedNow < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(blockedNow, n);
+    }
     HttpClient client;
 };
 
@@ -53,6 +67,72 @@ TEST_F(ServerTest, ABlockedHandlerHoldsUpNoOtherRequest) {
     EXPECT_EQ(blocked.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
     release.set_value();
     EXPECT_EQ(blocked.get().value_or("failed"), "ok GET");
+}
+
+// Connected and silent, as an idle client holds it.
+int idleConnection(std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(port);
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+TEST_F(ServerTest, BlockedHandlersAndIdleClientsBeyondThePlacesStarveNoRequest) {
+    start({.connections = 4});
+    std::vector<std::future<Result<std::string>>> blocked;
+    for (int i = 0; i < 3; ++i) blocked.push_back(std::async(std::launch::async, [&] { return get("/block"); }));
+    waitUntilBlocked(3);
+    std::vector<int> idle;
+    for (int i = 0; i < 20; ++i) idle.push_back(idleConnection(server->port()));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(get("/").value_or("failed"), "ok GET");
+    release.set_value();
+    for (auto& b : blocked) EXPECT_EQ(b.get().value_or("failed"), "ok GET");
+    for (int fd : idle) ::close(fd);
+}
+
+TEST_F(ServerTest, WithEveryPlaceInAHandlerANewClientWaitsForTheFirstToEnd) {
+    start({.connections = 2});
+    auto first = std::async(std::launch::async, [&] { return get("/block"); });
+    auto second = std::async(std::launch::async, [&] { return get("/block"); });
+    waitUntilBlocked(2);
+    auto waiting = std::async(std::launch::async, [&] { return get("/"); });
+    EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    release.set_value();
+    EXPECT_EQ(waiting.get().value_or("failed"), "ok GET");
+    EXPECT_EQ(first.get().value_or("failed"), "ok GET");
+    EXPECT_EQ(second.get().value_or("failed"), "ok GET");
+}
+
+TEST(RequestRefusal, MalformedFramingIsRefusedWherePassingItOnWouldMisreadTheBody) {
+    const std::string start = "POST /x HTTP/1.1\r\nHost: h\r\n";
+    const struct {
+        std::string headers;
+        int status;
+    } cases[] = {
+        {"Content-Length: 2\r\n", 0},
+        {"Transfer-Encoding: chunked\r\n", 0},
+        {"Transfer-Encoding: CHUNKED\r\n", 0},
+        {"Content-Length: 2\r\nContent-Length: 2\r\n", 400},
+        {"Content-Length: 2,2\r\n", 400},
+        {"Content-Length: 0x2\r\n", 400},
+        {"Transfer-Encoding: gzip\r\n", 400},
+        {"Transfer-Encoding: chunked, gzip\r\n", 400},
+        {"Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n", 400},
+        {"Content-Length: 2\r\nTransfer-Encoding: chunked\r\n", 400},
+        {"X: " + std::string(70 * 1024, 'a') + "\r\n", 431},
+    };
+    for (const auto& c : cases) EXPECT_EQ(requestRefusal(start + c.headers + "\r\n"), c.status) << c.headers.substr(0, 80);
+    EXPECT_EQ(requestRefusal(start), -1);
+    Request decoded;
+    ASSERT_EQ(requestRefusal("GET /a%20b?c HTTP/1.1\r\nHost: h\r\n\r\n", &decoded), 0);
+    EXPECT_EQ(decoded.path, "/a b");
+    EXPECT_EQ(decoded.target, "/a%20b?c");
 }
 
 TEST_F(ServerTest, HandlersReadOnlyTheBytesTheyAskFor) {
