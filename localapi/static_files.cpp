@@ -95,8 +95,9 @@ StaticFiles::StaticFiles(std::span<const EmbeddedFile> files) {
 
 void StaticFiles::serve(const Request& req, Response& res) const {
     const std::string_view path = req.path;
+    if (!path.starts_with('/')) return errorAnswer(res, 404, "404 page not found");
     const std::string name = path == "/" ? "index.html" : std::string(path.substr(1));
-    auto it = path.empty() || path.front() != '/' ? files_.end() : files_.find(name);
+    auto it = files_.find(name);
     if (it == files_.end()) {
         errorAnswer(res, 404, "404 page not found");
         return;

@@ -90,6 +90,13 @@ describe('routes', () => {
     for (const p of ['/nope.txt', '/nope/', '/api/state/', '/auth/done/', '/__alive/', '/api/settings/', '/app.js/']) {
       assert.equal((await get(l, p)).status, 404, p);
     }
+ 
+    // targets that are not paths at all: an empty path, a bare query, a full address
+    for (const target of ['?a', '?', '*', 'app.js', 'http://127.0.0.1/app.js']) {
+      const answer = (await raw(l.port, `GET ${target} HTTP/1.1\r\nHost: 127.0.0.1:${l.port}\r\nConnection: close\r\n\r\n`)).toString();
+      assert.match(answer, /^HTTP\/1\.1 404 /, target);
+      assert.ok(answer.endsWith('\r\n\r\n404 page not found\n'), target);
+    }
   });
 
   test('HEAD sends the headers of GET and no body', async () => {

@@ -20,7 +20,8 @@ TEST(DecodeJSON, TakesTheFirstValueOnly) {
 }
 
 TEST(DecodeJSON, RefusesCutOffAndEmptyInput) {
-    for (const char* text : {"", "{\"a\":", "{\"a\":1", "nope"}) {
+    for (const char* text : {"", "{\"a\":", "{\"a\":1", "nope", "{\"a\":1e400", "{\"a\":1e4x}", "{\"a\":--1}",
+                             "{\"a\":1e400e5}", "{\"a\":01e400}", "{\"a\":1.e400}", "{\"a\":1e400.5}"}) {
         EXPECT_FALSE(decodeJSON(text)) << text;
     }
 }
@@ -62,6 +63,19 @@ INSTANTIATE_TEST_SUITE_P(
                     MemberCase{"{}", "dir", true, ""},
                     MemberCase{"{\"dir\":null}", "dir", true, ""},
                     MemberCase{"{\"dir\":5}", "dir", false, ""},
+                    // Two text values: the exact name is still preferred.
+                    MemberCase{"{\"dir\":\"exact\",\"DIR\":\"folded\"}", "dir", true, "exact"},
+                    MemberCase{"{\"DIR\":null,\"dir\":\"exact\"}", "dir", true, "exact"},
+                    // A matching member that is not text spoils the object, exact match or not.
+                    MemberCase{"{\"DIR\":1,\"dir\":\"A\"}", "dir", false, ""},
+                    MemberCase{"{\"dir\":\"A\",\"Dir\":{\"a\":1}}", "dir", false, ""},
+                    MemberCase{"{\"dir\":\"A\",\"dIr\":false}", "dir", false, ""},
+                    // Other members may hold any valid JSON, numbers beyond the double range too.
+                    MemberCase{"{\"x\":1e400,\"dir\":\"A\"}", "dir", true, "A"},
+                    MemberCase{"{\"x\":-1E+999,\"y\":[1e309],\"dir\":\"A\"}", "dir", true, "A"},
+                    MemberCase{"{\"x\":1e-400,\"dir\":\"1e400\"}", "dir", true, "1e400"},
+                    MemberCase{"{\"x\":\"\\\"1e400\",\"dir\":\"A\"}", "dir", true, "A"},
+                    MemberCase{"{\"dir\":1e400}", "dir", false, ""},
                     MemberCase{"{\"dir\":[\"x\"]}", "dir", false, ""}));
 
 TEST(IntegerMember, RefusesFractionsAndOverflow) {
@@ -69,5 +83,9 @@ TEST(IntegerMember, RefusesFractionsAndOverflow) {
     EXPECT_FALSE(integerMember(*decodeObject("{\"n\":1.5}"), "n"));
     EXPECT_FALSE(integerMember(*decodeObject("{\"n\":9223372036854775808}"), "n"));
     EXPECT_FALSE(integerMember(*decodeObject("{\"n\":\"1\"}"), "n"));
+    EXPECT_FALSE(integerMember(*decodeObject("{\"n\":1e400}"), "n"));
+    EXPECT_FALSE(integerMember(*decodeObject("{\"n\":2,\"N\":1.5}"), "n"));
+    EXPECT_FALSE(boolMember(*decodeObject("{\"b\":true,\"B\":\"x\"}"), "b"));
+    EXPECT_EQ(*integerMember(*decodeObject("{\"N\":3,\"n\":4}"), "n"), 4);
 }
 }  // namespace
