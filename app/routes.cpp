@@ -12,8 +12,12 @@
 #include "publish/publish.h"
 #include "selfupdate/api.h"
 
-void serveFiles(const StaticFiles& files, const Request& req, Response& res) {
+void serveFiles(const StaticFiles& files, const std::string& serverUrl, const Request& req, Response& res) {
     if (req.path == "/auth/done") {
+        // No other page may frame the page that hands over the token.
+        res.setHeader("Content-Security-Policy", "frame-ancestors 'none'");
+        res.setHeader("X-Frame-Options", "DENY");
+        if (!doneNavigationAllowed(req, serverUrl)) return errorAnswer(res, 403, "forbidden");
         res.setHeader("Content-Type", "text/html; charset=utf-8");
         res.setHeader("Cache-Control", "no-store");
         res.setHeader("Referrer-Policy", "no-referrer");
@@ -36,7 +40,9 @@ void postRoute(Router& r, const char* path, Context& ctx,
 
 Router buildRoutes(App& app, Contexts& ctx, const StaticFiles& files) {
     Router r;
-    r.add("/", [&files](const Request& req, Response& res) { serveFiles(files, req, res); });
+    r.add("/", [&files, &app](const Request& req, Response& res) {
+        serveFiles(files, app.config.serverUrl, req, res);
+    });
     r.add("/api/state", [&ctx](const Request& req, Response& res) { apiState(ctx.install, req, res); });
     r.add("/api/settings", post([](const Request&, Response& res) {
               errorAnswer(res, 403, "Server address is managed by ZAVU and cannot be changed");

@@ -1,5 +1,8 @@
 #include "auth/done_page.h"
 
+#include "localapi/http.h"
+#include "platform/text.h"
+
 namespace {
 constexpr std::string_view kPage = R"page(<!doctype html>
 <html lang="he" dir="rtl">
@@ -56,3 +59,36 @@ h1 b{color:#ffc933}
 }  // namespace
 
 std::string_view authDonePage() { return kPage; }
+
+namespace {
+// "scheme://host[:port]" of an absolute address, without path or query.
+std::string_view originOf(std::string_view url) {
+    const auto scheme = url.find("://");
+    if (scheme == std::string_view::npos) return {};
+    const auto end = url.find_first_of("/?#", scheme + 3);
+    return url.substr(0, end);
+}
+
+// Discord's own pages end its authorisation and may be the last page the
+// browser names before the game server redirects here.
+bool isDiscord(std::string_view origin) {
+    constexpr std::string_view scheme = "https://";
+    if (!origin.starts_with(scheme)) return false;
+    const auto host = origin.substr(scheme.size());
+    return equalFolded(host, "discord.com") ||
+           (host.size() > 12 && equalFolded(host.substr(host.size() - 12), ".discord.com"));
+}
+}  // namespace
+
+bool doneNavigationAllowed(const Request& req, std::string_view serverUrl) {
+    // Framed, embedded or fetched, the page would run for another page.
+    const auto dest = req.header("Sec-Fetch-Dest");
+    if (!dest.empty() && dest != "document") return false;
+    const auto site = req.header("Sec-Fetch-Site");
+    if (site != "cross-site" && site != "same-site") return true;
+    // A referrer, where the browser sends one, must be the sign-in's own road.
+    const auto referrer = req.header("Referer");
+    if (referrer.empty()) return true;
+    const auto from = originOf(referrer);
+    return equalFolded(from, originOf(serverUrl)) || isDiscord(from);
+}

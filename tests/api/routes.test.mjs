@@ -59,9 +59,40 @@ describe('routes', () => {
       assert.equal(res.headers['content-type'], 'text/html; charset=utf-8');
       assert.equal(res.headers['cache-control'], 'no-store');
       assert.equal(res.headers['referrer-policy'], 'no-referrer');
+      assert.equal(res.headers['content-security-policy'], "frame-ancestors 'none'");
+      assert.equal(res.headers['x-frame-options'], 'DENY');
       assert.match(res.text, /<html/i);
       first ??= res.text;
       assert.equal(res.text, first, 'the page is fixed');
+    }
+  });
+
+  test('/auth/done is refused where the browser marks it as framed or sent by a foreign page', async () => {
+    const nav = (site, referer, dest = 'document') => ({
+      'Sec-Fetch-Site': site, 'Sec-Fetch-Dest': dest, 'Sec-Fetch-Mode': 'navigate', ...(referer ? { Referer: referer } : {}),
+    });
+    const cases = [
+      [{}, 200],
+      [nav('none'), 200],
+      [nav('same-origin', `http://127.0.0.1:${l.port}/auth/done`), 200],
+      [nav('cross-site', `${WORKER}/auth/discord?port=${l.port}`), 200],
+      [nav('cross-site', 'https://discord.com/'), 200],
+      [nav('cross-site', 'https://ptb.discord.com/oauth2/authorize'), 200],
+      // the browser names no page: nothing to tell the sign-in from another road
+      [nav('cross-site', ''), 200],
+      [nav('cross-site', 'https://evil.example/x'), 403],
+      [nav('cross-site', 'https://discord.com.evil.example/'), 403],
+      [nav('cross-site', 'https://notdiscord.com/'), 403],
+      [nav('same-site', 'http://127.0.0.1:47350/'), 403],
+      [nav('same-site', `${WORKER}/`, 'iframe'), 403],
+      [nav('cross-site', `${WORKER}/`, 'embed'), 403],
+      [nav('same-origin', '', 'empty'), 403],
+    ];
+    for (const [headers, status] of cases) {
+      const res = await get(l, '/auth/done', headers);
+      assert.equal(res.status, status, JSON.stringify(headers));
+      assert.equal(res.headers['x-frame-options'], 'DENY');
+      if (status === 403) assertError(res, 403, 'forbidden');
     }
   });
 

@@ -4,6 +4,7 @@
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
+import http from 'node:http';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
 import { startLauncher, post, assertError, makeTempDir, sleep, WORKER } from './launcher.mjs';
@@ -140,5 +141,50 @@ describe('sign-in relay', () => {
     assert.equal(accepted.status, 204);
     assertError(await post(l, '/api/auth-token', JSON.stringify({ token: 'y' })), 409, 'no login pending');
     assert.deepEqual(await poll(l), { error: '', token: 'x'.repeat(512) });
+  });
+
+  test('a body is read by the JSON rules: other members may hold any number, the token only text', async () => {
+    await login(5);
+    for (const body of ['{"TOKEN":1,"token":"A"}', '{"token":"A","Token":{"a":1}}', '{"token":1e400}']) {
+      assertError(await post(l, '/api/auth-token', body), 400, 'bad');
+    }
+    assert.equal((await post(l, '/api/auth-token', '{"x":1e400,"token":"A","Token":"B"}')).status, 204);
+    assert.deepEqual(await poll(l), { error: '', token: 'A' });
+  });
+
+  test('a page of another site cannot plant a token into a pending sign-in', async () => {
+    const done = `http://127.0.0.1:${l.port}/auth/done`;
+    const pages = {
+      '/frame': `<iframe src="${done}#token=planted-by-frame"></iframe>`,
+      '/navigate': `<script>location = ${JSON.stringify(done + '#token=planted-by-navigation')}</script>`,
+      '/open': `<script>window.open(${JSON.stringify(done + '#token=planted-by-window')})</script>`,
+    };
+    const attacker = http.createServer((req, res) => {
+      res.writeHead(200, { 'content-type': 'text/html' });
+      res.end(`<!doctype html><title>x</title>${pages[req.url] ?? ''}`);
+    });
+    await new Promise((r) => attacker.listen(0, '127.0.0.1', r));
+    // another host name than 127.0.0.1, so another site, as any page on the web
+    const site = `http://localhost:${attacker.address().port}`;
+    try {
+      const address = await login(6);
+      const context = await browser.newContext();
+      for (const p of Object.keys(pages)) {
+        const page = await context.newPage();
+        await page.goto(site + p);
+        await sleep(1500);
+      }
+      await context.close();
+      assert.deepEqual(await poll(l), { error: '', token: '' });
+      // the player's own sign-in still goes through
+      const page = await browser.newPage();
+      await page.goto(address);
+      await Promise.all([page.waitForURL(/\/auth\/done/), page.click('#as-2')]);
+      assert.equal((await texts(page)).message, 'התחברת בהצלחה!');
+      await page.close().catch(() => {});
+      assert.deepEqual(await poll(l), { error: '', token: 'dev-player-noa' });
+    } finally {
+      attacker.close();
+    }
   });
 });
