@@ -65,6 +65,7 @@ ServerLimits serverLimits() {
 
 void createInstallDir(const std::filesystem::path& dir) {
     (void)createDirectories(dir);  // later operations report their own errors
+    removeLeftoverTemporaries(dir);
 }
 
 void runWindowAndLifetime(App& app) {

@@ -37,6 +37,12 @@ std::optional<unsigned long> durableWriterOf(const std::filesystem::path& name);
 
 unsigned long currentProcessId();
 
+// Removes the temporary names in `dir` (not below it) whose writer has ended:
+// a process killed between its write and its rename leaves them, holding what
+// the target holds (a session token, say). Call it while this process writes
+// nothing there.
+void removeLeftoverTemporaries(const std::filesystem::path& dir);
+
 // The whole content of a small file. Opened so that a writer may rename a new
 // version over it meanwhile (Windows otherwise refuses that rename).
 Result<std::string> readWholeFile(const std::filesystem::path& path);

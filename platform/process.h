@@ -42,3 +42,7 @@ private:
 };
 
 Result<Process> startProcess(const ProcessOptions& options);
+
+// Whether a process with this id exists now (it may be another program that
+// reuses the id of one that ended).
+bool processRunning(unsigned long id);

@@ -1,8 +1,10 @@
 #include "platform/files.h"
 
 #include "platform/paths.h"
+#include "platform/process.h"
 
 #include <algorithm>
+#include <charconv>
 #include <atomic>
 
 namespace {
@@ -96,6 +98,17 @@ std::optional<unsigned long> durableWriterOf(const std::filesystem::path& name) 
         if (id > 0xFFFFFFFFull) return std::nullopt;
     }
     return static_cast<unsigned long>(id);
+}
+
+void removeLeftoverTemporaries(const std::filesystem::path& dir) {
+    auto entries = listDirectory(dir);
+    if (!entries) return;
+    for (const DirEntry& e : *entries) {
+        if (e.kind != EntryKind::file) continue;
+        const auto writer = durableWriterOf(e.name);
+        if (!writer) continue;
+        if (*writer == currentProcessId() || !processRunning(*writer)) (void)removeEntry(dir / e.name, e.kind);
+    }
 }
 
 void walkFiles(const std::filesystem::path& root,

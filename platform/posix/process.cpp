@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cerrno>
 #include <cstring>
 #include <thread>
@@ -133,4 +134,10 @@ void Process::detach() {
         std::thread([pid = impl_->pid] { waitFor(pid); }).detach();
     }
     impl_.reset();
+}
+
+bool processRunning(unsigned long id) {
+    const auto pid = static_cast<pid_t>(id);
+    if (pid <= 0 || static_cast<unsigned long>(pid) != id) return false;
+    return ::kill(pid, 0) == 0 || errno == EPERM;
 }

@@ -258,3 +258,12 @@ Result<Process> startProcess(const ProcessOptions& options) {
     pipe.read.handle = nullptr;
     return Process(std::move(impl));
 }
+
+bool processRunning(unsigned long id) {
+    HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
+    if (!h) return GetLastError() == ERROR_ACCESS_DENIED;
+    DWORD code = 0;
+    const bool running = GetExitCodeProcess(h, &code) && code == STILL_ACTIVE;
+    CloseHandle(h);
+    return running;
+}

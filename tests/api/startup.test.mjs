@@ -1,6 +1,8 @@
 import { describe, test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
+import path from 'node:path';
+import { spawnSync } from 'node:child_process';
 import {
   startLauncher, spawnLauncher, getState, get, assertError, canConnect, occupy, release, makeTempDir, hostPath, sleep,
   FIRST_PORT, LAST_PORT, PORT_MESSAGE, WINE,
@@ -21,6 +23,31 @@ async function firstFreeFrom(from) {
 describe('start-up', () => {
   const held = [];
   after(() => release(held.splice(0)));
+
+  test('removes what writers that ended left of their durable writes, and only that', async () => {
+    const dataDir = makeTempDir();
+    const game = path.join(dataDir, 'ZAVU', 'game');
+    fs.mkdirSync(game, { recursive: true });
+    // a process id that has just ended; under Wine one far above any Windows gives
+    const ended = WINE ? 4294967281 : spawnSync('true').pid;
+    const gone = [`config.json.tmp${ended}-0`, `.manifest.json.tmp${ended}-3`];
+    const kept = ['config.json', 'notes.tmp', `config.json.tmpx${ended}-0`, `config.json.tmp${ended}`];
+    // a writer that still runs: this test process
+    if (!WINE) kept.push(`config.json.tmp${process.pid}-1`);
+    for (const name of [...gone, ...kept]) fs.writeFileSync(path.join(game, name), '{"token":"secret"}');
+    fs.mkdirSync(path.join(game, 'sub'));
+    fs.writeFileSync(path.join(game, 'sub', `a.tmp${ended}-0`), 'game data');
+    const l = await startLauncher({ dataDir });
+    try {
+      await getState(l);
+      const left = fs.readdirSync(game).sort();
+      assert.deepEqual(left, [...kept, 'sub'].sort());
+      assert.ok(fs.existsSync(path.join(game, 'sub', `a.tmp${ended}-0`)), 'game files are the update check\'s affair');
+    } finally {
+      await l.stop();
+      fs.rmSync(dataDir, { recursive: true, force: true });
+    }
+  });
 
   test('prints one line with its URL and serves only on 127.0.0.1', async () => {
     const l = await startLauncher();
