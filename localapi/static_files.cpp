@@ -3,6 +3,8 @@
 #include "localapi/answers.h"
 #include "platform/text.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -58,7 +60,53 @@ RangeKind parseRange(std::string_view header, std::uint64_t size, ByteRange& out
     return RangeKind::Partial;
 }
 
+// Unpacks a gzip stream built with the executable; nullopt if it is not whole.
+std::optional<std::string> gunzip(std::string_view packed, std::uint64_t size) {
+    std::string out(size, '\0');
+    z_stream zs{};
+    if (inflateInit2(&zs, 16 + MAX_WBITS) != Z_OK) return std::nullopt;
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+    zs.avail_in = static_cast<uInt>(packed.size());
+    zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs.avail_out = static_cast<uInt>(out.size());
+    const int rc = inflate(&zs, Z_FINISH);
+    const bool whole = rc == Z_STREAM_END && zs.total_out == size;
+    inflateEnd(&zs);
+    if (!whole) return std::nullopt;
+    return out;
+}
+
+void setContent(Response& res, std::string_view part, std::optional<std::string>& owned) {
+    if (owned) {
+        res.hasStaticBody = false;
+        res.body = std::string(part);
+    } else {
+        res.hasStaticBody = true;
+        res.staticBody = part;
+    }
+}
 }  // namespace
+
+bool acceptsGzip(std::string_view header) {
+    std::optional<bool> gzip;
+    bool any = false;
+    while (!header.empty()) {
+        const auto comma = header.find(',');
+        const auto item = header.substr(0, comma);
+        header.remove_prefix(comma == std::string_view::npos ? header.size() : comma + 1);
+        const auto semicolon = item.find(';');
+        const std::string coding = lowerAscii(trimmed(item.substr(0, semicolon), " \t"));
+        bool weighted = true;
+        if (semicolon != std::string_view::npos) {
+            const auto param = trimmed(item.substr(semicolon + 1), " \t");
+            if (param.starts_with("q=") || param.starts_with("Q="))
+                weighted = param.substr(2).find_first_not_of("0.") != std::string_view::npos;
+        }
+        if (coding == "gzip" || coding == "x-gzip") gzip = gzip.value_or(false) || weighted;
+        if (coding == "*") any = weighted;
+    }
+    return gzip.value_or(any);
+}
 
 std::string contentTypeFor(std::string_view name) {
     static const std::map<std::string, std::string, std::less<>> types = {
@@ -90,7 +138,7 @@ std::string contentTypeFor(std::string_view name) {
 }
 
 StaticFiles::StaticFiles(std::span<const EmbeddedFile> files) {
-    for (const auto& f : files) files_.emplace(std::string(f.name), f.data);
+    for (const auto& f : files) files_.emplace(std::string(f.name), f);
 }
 
 void StaticFiles::serve(const Request& req, Response& res) const {
@@ -102,11 +150,21 @@ void StaticFiles::serve(const Request& req, Response& res) const {
         errorAnswer(res, 404, "404 page not found");
         return;
     }
-    const std::string_view data = it->second;
+    const EmbeddedFile& file = it->second;
     res.setHeader("Accept-Ranges", "bytes");
     res.setHeader("Content-Type", contentTypeFor(name));
-    res.hasStaticBody = true;
-    res.staticBody = data;
+    std::optional<std::string> owned;
+    if (file.gzipped) {
+        res.setHeader("Vary", "Accept-Encoding");
+        if (!req.hasHeader("Range") && acceptsGzip(req.header("Accept-Encoding"))) {
+            res.setHeader("Content-Encoding", "gzip");
+            return setContent(res, file.data, owned);
+        }
+        owned = gunzip(file.data, file.size);
+        if (!owned) return errorAnswer(res, 500, "שגיאה פנימית בלאנצ'ר");
+    }
+    const std::string_view data = owned ? std::string_view(*owned) : file.data;
+    setContent(res, data, owned);
 
     // The files carry no modification time or tag, so If-Range can never match.
     if (req.hasHeader("If-Range")) return;
@@ -115,13 +173,12 @@ void StaticFiles::serve(const Request& req, Response& res) const {
         case RangeKind::Whole:
             return;
         case RangeKind::Unsatisfiable:
-            res.hasStaticBody = false;
             errorAnswer(res, 416, "invalid range: failed to overlap");
             res.setHeader("Content-Range", "bytes */" + std::to_string(data.size()));
             return;
         case RangeKind::Partial:
             res.status = 206;
-            res.staticBody = data.substr(range.first, range.length);
+            setContent(res, data.substr(range.first, range.length), owned);
             res.setHeader("Content-Range", "bytes " + std::to_string(range.first) + "-" +
                                                std::to_string(range.first + range.length - 1) +
                                                "/" + std::to_string(data.size()));

@@ -12,14 +12,20 @@
 // "text/javascript; charset=utf-8".
 std::string contentTypeFor(std::string_view name);
 
+// Whether an Accept-Encoding value admits gzip (listed, or by "*", with a
+// weight above 0).
+bool acceptsGzip(std::string_view acceptEncoding);
+
 class StaticFiles {
 public:
     explicit StaticFiles(std::span<const EmbeddedFile> files);
 
     // "/" serves index.html; a file path serves the file; anything else is 404.
     // HEAD and single byte ranges are answered as a static file server does.
+    // A gzipped file goes out as it is stored to a client that accepts gzip
+    // and asks for no range, else unpacked.
     void serve(const Request& req, Response& res) const;
 
 private:
-    std::map<std::string, std::string_view, std::less<>> files_;
+    std::map<std::string, EmbeddedFile, std::less<>> files_;
 };

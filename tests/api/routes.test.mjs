@@ -2,6 +2,7 @@ import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import http from 'node:http';
 import net from 'node:net';
+import zlib from 'node:zlib';
 import { startLauncher, request, get, post, raw, assertError, getState, WORKER } from './launcher.mjs';
 
 const SETTINGS_REFUSAL = 'Server address is managed by ZAVU and cannot be changed';
@@ -115,6 +116,23 @@ describe('routes', () => {
     assert.equal(withQuery.status, 200);
     assert.ok(withQuery.body.equals(app.body));
     assert.ok((await get(l, '/?v=2')).body.equals(index.body));
+  });
+
+  test('text files go out gzipped to a client that takes gzip, unpacked to one that does not', async () => {
+    for (const p of ['/', '/app.js', '/models/kid.txt']) {
+      const plain = await get(l, p);
+      assert.equal(plain.headers['content-encoding'], undefined, p);
+      const packed = await get(l, p, { 'Accept-Encoding': 'gzip, deflate, br' });
+      assert.equal(packed.status, 200);
+      assert.equal(packed.headers['content-encoding'], 'gzip', p);
+      assert.equal(packed.headers.vary, 'Accept-Encoding');
+      assert.equal(packed.headers['content-type'], plain.headers['content-type']);
+      assert.ok(packed.body.length < plain.body.length / 2, `${p}: ${packed.body.length} of ${plain.body.length}`);
+      assert.ok(zlib.gunzipSync(packed.body).equals(plain.body), p);
+    }
+    // pictures are compressed already and stay as they are
+    const hero = await get(l, '/hero.jpg', { 'Accept-Encoding': 'gzip' });
+    assert.equal(hero.headers['content-encoding'], undefined);
   });
 
   test('paths that name nothing are 404, trailing slashes included', async () => {

@@ -1,6 +1,7 @@
 #include "localapi/static_files.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 namespace {
 const std::string kData = "0123456789abcdefghij";  // 20 bytes
@@ -64,6 +65,62 @@ INSTANTIATE_TEST_SUITE_P(
                     RangeCase{"bytes=5-2", 200, "0123456789abcdefghij", ""},
                     RangeCase{"bytes=0-1,5-6", 200, "0123456789abcdefghij", ""},
                     RangeCase{"items=0-1", 200, "0123456789abcdefghij", ""}));
+
+std::string gzip(const std::string& plain) {
+    z_stream zs{};
+    deflateInit2(&zs, 9, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
+    std::string out(plain.size() + 64, '\0');
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.data()));
+    zs.avail_in = static_cast<uInt>(plain.size());
+    zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs.avail_out = static_cast<uInt>(out.size());
+    deflate(&zs, Z_FINISH);
+    out.resize(zs.total_out);
+    deflateEnd(&zs);
+    return out;
+}
+
+TEST(StaticFiles, AGzippedFileGoesOutAsStoredOnlyToAClientThatTakesGzip) {
+    const std::string plain = "model " + std::string(200, 'x');
+    const std::string packed = gzip(plain);
+    const EmbeddedFile files[] = {{"models/a.txt", packed, true, plain.size()}};
+    StaticFiles served(files);
+    const struct {
+        const char* acceptEncoding;
+        const char* range;
+        bool packed;
+        const char* body;
+    } cases[] = {
+        {"gzip, deflate, br", "", true, ""},
+        {"GZIP;q=0.5", "", true, ""},
+        {"*", "", true, ""},
+        {"br, x-gzip", "", true, ""},
+        {"", "", false, ""},
+        {"identity", "", false, ""},
+        {"gzip;q=0", "", false, ""},
+        {"gzip;q=0.000, *", "", false, ""},
+        {"*;q=0", "", false, ""},
+        {"deflate", "", false, ""},
+        {"gzipx", "", false, ""},
+        // ranges count in the file's own bytes
+        {"gzip", "bytes=0-4", false, "model"},
+    };
+    for (const auto& c : cases) {
+        Request req;
+        req.method = "GET";
+        req.path = "/models/a.txt";
+        if (*c.acceptEncoding) req.headers.emplace_back("Accept-Encoding", c.acceptEncoding);
+        if (*c.range) req.headers.emplace_back("Range", c.range);
+        Response res;
+        served.serve(req, res);
+        EXPECT_EQ(header(res, "Vary"), "Accept-Encoding");
+        EXPECT_EQ(header(res, "Content-Encoding"), c.packed ? "gzip" : "") << c.acceptEncoding;
+        EXPECT_EQ(res.content(), c.packed ? packed : *c.body ? std::string(c.body) : plain) << c.acceptEncoding;
+        EXPECT_EQ(res.status, *c.range ? 206 : 200);
+    }
+    // Files kept plain never carry Vary.
+    EXPECT_EQ(header(get("/app.js"), "Vary"), "");
+}
 
 TEST(ContentType, FollowsTheExtension) {
     EXPECT_EQ(contentTypeFor("hero.jpg"), "image/jpeg");
