@@ -198,6 +198,9 @@ public:
     bool evictable() const { return !finished_ && !closeAsked_ && stage_ != Stage::handling; }
     bool idle() const { return evictable() && stage_ == Stage::waiting; }
     SteadyTime since() const { return since_; }
+    // Has answered a request: a client's kept-alive connection, not one that
+    // never got as far as a whole request.
+    bool served() const { return served_ > 0; }
     std::list<std::shared_ptr<Connection>>::iterator self;
 
     // Ends the connection at once; a running handler still finishes first.
@@ -492,12 +495,16 @@ void LocalServer::Impl::start(tcp::socket socket) {
     }
 }
 
-// Closes the connection that has waited longest outside a handler.
+// Closes the connection that has waited longest outside a handler, first
+// among those that never made a whole request: a flood of idle clients then
+// closes its own before the page's kept-alive ones.
 bool LocalServer::Impl::evictOne(bool idleOnly) {
     Connection* oldest = nullptr;
+    const auto before = [](const Connection& a, const Connection& b) {
+        return a.served() != b.served() ? !a.served() : a.since() < b.since();
+    };
     for (const auto& c : connections)
-        if ((idleOnly ? c->idle() : c->evictable()) && (!oldest || c->since() < oldest->since()))
-            oldest = c.get();
+        if ((idleOnly ? c->idle() : c->evictable()) && (!oldest || before(*c, *oldest))) oldest = c.get();
     if (!oldest) return false;
     oldest->close();
     return true;

@@ -24,7 +24,8 @@ struct ServerLimits {
     // Writing one answer.
     std::chrono::milliseconds write{60'000};
     // Open connections; when all are taken, the one that has waited longest
-    // outside a handler is closed to make room.
+    // outside a handler is closed to make room (one that never made a whole
+    // request before one kept alive after an answer).
     std::size_t connections = 256;
 };
 

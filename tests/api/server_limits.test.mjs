@@ -145,6 +145,35 @@ describe('a bounded number of connections', () => {
   });
 });
 
+describe('a bounded number of connections, kept-alive first', () => {
+  const PLACES = 24;
+  let l;
+  before(async () => { l = await startLauncher({ env: { ZAVU_TEST_SERVER_LIMITS: `connections=${PLACES}` } }); });
+  after(() => l?.stop());
+
+  test("the page's kept-alive connection outlasts a flood of clients that never send a request", async () => {
+    const host = `Host: 127.0.0.1:${l.port}\r\n`;
+    const page = await hold(l.port);
+    const ask = async () => {
+      const from = page.data.length;
+      page.socket.write(`GET /api/state HTTP/1.1\r\n${host}\r\n`);
+      for (let i = 0; i < 200 && !/\r\n\r\n[^]*\n$/.test(page.data.slice(from)); i++) await sleep(20);
+      return statusOf(page.data.slice(from));
+    };
+    assert.equal(await ask(), 200);
+    const flood = [];
+    try {
+      for (let i = 0; i < PLACES * 4; i++) flood.push(await hold(l.port));
+      assert.equal(await ask(), 200);
+      assert.ok(!page.closed, 'the kept-alive connection was closed');
+      assert.ok(flood[0].closed, 'the oldest idle client is still held');
+    } finally {
+      for (const c of flood) c.socket.destroy();
+      page.socket.destroy();
+    }
+  });
+});
+
 describe('descriptor limit', { skip: WINE && 'the limit is a POSIX one' }, () => {
   let l;
   before(async () => { l = await startLauncher(); });
