@@ -5,9 +5,10 @@
 // attacker would hold them: each one the launcher closes connects again after
 // a second. The page's requests go over a kept-alive pool of six connections
 // as Chromium's do, and one that meets a closed connection is sent again, as
-// Chromium does. Figures are printed against the same launcher with no idle
+// Chromium does; the same requests on a new connection each are timed too.
+// Figures are printed against the same launcher with no idle
 // client (the reference) and against the 100 ms goal.
-//   ZAVU_LAUNCHER=build/release/zavu-launcher node bench/server_idle.mjs [--requests 300] [--nofile 1024]
+//   ZAVU_LAUNCHER=build/release/zavu-launcher node bench/server_idle.mjs [--requests 300] [--nofile 1024] [--reconnect-ms 1000]
 //   ZAVU_LAUNCHER=build/windows-release/ZAVU.exe node bench/server_idle.mjs
 // Run it in a network namespace of its own (see the README).
 import fs from 'node:fs';
@@ -20,26 +21,14 @@ const args = process.argv.slice(2);
 const opt = (name, fallback) => (args.includes(name) ? args[args.indexOf(name) + 1] : fallback);
 const REQUESTS = Number(opt('--requests', 300));
 const NOFILE = opt('--nofile', null);
-const POINTS = [0, 1000, 5000];
+// 0: a client the launcher closed stays closed
+const RECONNECT_MS = Number(opt('--reconnect-ms', 1000));
+const POINTS = opt('--points', '0,1000,5000').split(',').map(Number);
 const GOAL_MS = 100;
 
 function quantile(xs, q) {
   const s = [...xs].sort((a, b) => a - b);
   return s[Math.min(s.length - 1, Math.floor(q * s.length))];
-}
-
-// Wine runs the program in a process whose command line names the .exe.
-function serverPid(l) {
-  if (!WINE) return l.proc.pid;
-  for (const pid of fs.readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
-    try {
-      if (fs.readFileSync(`/proc/${pid}/cmdline`, 'latin1').includes('ZAVU')) {
-        const status = fs.readFileSync(`/proc/${pid}/status`, 'latin1');
-        if (/^PPid:\s*(\d+)/m.exec(status) && !/wineserver/.test(fs.readFileSync(`/proc/${pid}/comm`, 'latin1'))) return Number(pid);
-      }
-    } catch {}
-  }
-  return l.proc.pid;
 }
 
 function usage(pid) {
@@ -50,7 +39,7 @@ function usage(pid) {
   return { threads: field('Threads'), fds, rssMiB: field('VmRSS') / 1024 };
 }
 
-// Holds `count` idle connections, reconnecting each one a second after it is closed.
+// Holds `count` idle connections, reconnecting each one RECONNECT_MS after it is closed.
 function holdIdle(port, count) {
   const open = new Set();
   let stopped = false;
@@ -62,7 +51,7 @@ function holdIdle(port, count) {
     s.on('error', () => { refused += 1; });
     s.on('close', () => {
       open.delete(s);
-      if (!stopped) setTimeout(connect, 1000);
+      if (!stopped && RECONNECT_MS > 0) setTimeout(connect, RECONNECT_MS);
     });
   };
   return {
@@ -93,8 +82,8 @@ function stateOnce(port, agent) {
   });
 }
 
-async function pageLatencies(port) {
-  const agent = new http.Agent({ keepAlive: true, maxSockets: 6 });
+async function pageLatencies(port, fresh = false) {
+  const agent = fresh ? false : new http.Agent({ keepAlive: true, maxSockets: 6 });
   const times = [];
   let resent = 0;
   for (let i = 0; i < REQUESTS; i++) {
@@ -111,35 +100,40 @@ async function pageLatencies(port) {
     times.push(Number(process.hrtime.bigint() - started) / 1e6);
     await sleep(5);
   }
-  agent.destroy();
+  if (agent) agent.destroy();
   return { median: quantile(times, 0.5), p99: quantile(times, 0.99), resent };
 }
 
 const l = await startLauncher();
 try {
-  const pid = serverPid(l);
+  // under Wine too: wine becomes the program's process
   if (NOFILE && !WINE) {
-    const r = spawnSync('prlimit', ['--pid', String(pid), `--nofile=${NOFILE}:${NOFILE}`]);
+    const r = spawnSync('prlimit', ['--pid', String(l.proc.pid), `--nofile=${NOFILE}:${NOFILE}`]);
     if (r.status !== 0) throw new Error(`prlimit: ${r.stderr}`);
   }
-  console.log(`${WINE ? 'ZAVU.exe under Wine' : 'native launcher'}${NOFILE ? `, descriptor limit ${NOFILE}` : ''}, ${REQUESTS} requests per point`);
-  console.log('idle clients | median ms | p99 ms | vs 0 (median) | p99 vs 100 ms goal | resent | threads | descriptors | RSS MiB | held open by clients');
+  console.log(`${WINE ? 'ZAVU.exe under Wine' : 'native launcher'}${NOFILE ? `, descriptor limit ${NOFILE}` : ''}, ${REQUESTS} requests per point, ` +
+    (RECONNECT_MS > 0 ? `closed clients reconnect after ${RECONNECT_MS} ms` : 'closed clients stay closed'));
+  console.log('idle clients | median ms | p99 ms | vs 0 (median) | p99 vs 100 ms goal | resent | new connection median/p99 ms | threads | descriptors | RSS MiB | held open by clients');
   let reference = null;
   for (const count of POINTS) {
     const idle = holdIdle(l.port, count);
     await idle.start();
     const lat = await pageLatencies(l.port);
-    const u = usage(pid);
+    const fresh = await pageLatencies(l.port, true);
+    const u = usage(l.proc.pid);
     reference ??= lat.median;
     console.log([
       String(count).padStart(12), lat.median.toFixed(2).padStart(9), lat.p99.toFixed(2).padStart(6),
       (lat.median / reference).toFixed(2).padStart(13) + 'x', (lat.p99 / GOAL_MS).toFixed(3).padStart(18) + 'x',
-      String(lat.resent).padStart(6), String(u.threads).padStart(7), String(u.fds).padStart(11), u.rssMiB.toFixed(1).padStart(7),
+      String(lat.resent).padStart(6), `${fresh.median.toFixed(2)} / ${fresh.p99.toFixed(2)}`.padStart(28), String(u.threads).padStart(7), String(u.fds).padStart(11), u.rssMiB.toFixed(1).padStart(7),
       String(idle.open).padStart(20),
     ].join(' | '));
     idle.stop();
     await sleep(1500);
   }
+} catch (e) {
+  console.error(`launcher ${l.proc.exitCode ?? l.proc.signalCode ?? 'running'}; its stderr: ${l.stderr.slice(-2000)}`);
+  throw e;
 } finally {
   await l.stop();
 }
