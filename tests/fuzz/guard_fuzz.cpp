@@ -1,6 +1,6 @@
 // The request guard over any method, path and headers: a request it passes on
 // is addressed to our host, from our origin or none, and an API post is JSON.
-#include "host/guard.h"
+#include "localapi/guard.h"
 #include "platform/text.h"
 
 #include <cstdint>

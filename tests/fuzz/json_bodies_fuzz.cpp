@@ -1,6 +1,6 @@
 // Request bodies through every decoder of the local API and the documents the
 // launcher reads: none may crash, and whatever decodes must encode again.
-#include "host/json.h"
+#include "localapi/json.h"
 #include "install/maintenance.h"
 #include "install/manifest.h"
 #include "publish/requests.h"

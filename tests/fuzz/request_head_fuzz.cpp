@@ -1,6 +1,6 @@
 // Request heads as the local server decodes them: refused with 400 or 431,
 // or decoded into what the guard and the routes see.
-#include "host/server.h"
+#include "localapi/server.h"
 
 #include <cstdint>
 #include <cstdlib>

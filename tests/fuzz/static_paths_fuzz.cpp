@@ -1,8 +1,8 @@
 // Paths, ranges and encodings against the built-in tree and the completion
 // page: only the answers a file server gives, and only bytes of the file asked for.
-#include "host/embedded.h"
-#include "host/routes.h"
-#include "host/static_files.h"
+#include "localapi/embedded.h"
+#include "app/routes.h"
+#include "localapi/static_files.h"
 
 #include <cstdint>
 #include <cstdlib>
