@@ -109,7 +109,8 @@ public:
     void run(std::function<void()> job) {
         std::unique_lock g(lock_);
         jobs_.push_back(std::move(job));
-        if (idle_ > 0) return wake_.notify_one();
+        // A woken task counts as idle until it takes its job: one idle task per queued job.
+        if (idle_ >= jobs_.size()) return wake_.notify_one();
         ++threads_;
         try {
             std::thread([this] { work(); }).detach();
