@@ -13,7 +13,7 @@ struct Config {
     std::string serverUrl;  // the game server's origin, no trailing "/"
     std::string version;    // the launcher's own version
     std::uint16_t port = 0;
-    std::string localUrl;   // "http://127.0.0.1:<port>/"
+    std::string localUrl;  // "http://127.0.0.1:<port>/"
 };
 
 // "<root>/ZAVU" under KELD_DATA_DIR, else the user's cache folder, else the temporary folder.

@@ -17,7 +17,8 @@ Contexts contextsFor(App& app) {
         .install = {.installer = installer,
                     .launcherVersion = app.config.version,
                     .port = app.config.port,
-                    .launcherOutdated = [&app] { return launcherOutdated(app.launcher, app.config.version); },
+                    .launcherOutdated =
+                        [&app] { return launcherOutdated(app.launcher, app.config.version); },
                     .openFolder = openPath},
         .auth = {.signIn = app.signIn,
                  .clock = app.clock,
@@ -29,9 +30,10 @@ Contexts contextsFor(App& app) {
                        .serverUrl = app.config.serverUrl,
                        .version = app.config.version,
                        .http = transportOf(app.launcherHttp),
-                       .closeServer = [&app] {
-                           if (app.server) app.server->closeAll();
-                       }},
+                       .closeServer =
+                           [&app] {
+                               if (app.server) app.server->closeAll();
+                           }},
         .publish = {.run = app.install.run(),
                     .serverUrl = app.config.serverUrl,
                     .http = transportOf(app.publishHttp)},

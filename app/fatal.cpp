@@ -1,5 +1,5 @@
-#include "app/app.h"
 #include "platform/fatal.h"
+#include "app/app.h"
 
 #include <cstdio>
 #include <cstdlib>

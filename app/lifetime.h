@@ -1,8 +1,8 @@
 #pragma once
 // The keep-alive record and the loop that ends the process once the window
 // has gone quiet and no download or publish runs.
-#include "run/progress.h"
 #include "platform/clock.h"
+#include "run/progress.h"
 
 #include <chrono>
 #include <mutex>

@@ -13,15 +13,17 @@ inline constexpr int kPortCount = 20;
 // Tries each port with `tryListen`; a relaunched launcher first waits up to
 // 10 s for 47200, which the launcher it replaces is about to give up.
 template <class Listener>
-std::unique_ptr<Listener> choosePort(bool relaunch, Clock& clock,
-                                     const std::function<std::unique_ptr<Listener>(std::uint16_t)>& tryListen) {
+std::unique_ptr<Listener> choosePort(
+    bool relaunch, Clock& clock,
+    const std::function<std::unique_ptr<Listener>(std::uint16_t)>& tryListen) {
     if (relaunch) {
         const auto pause = [](int) { return std::chrono::milliseconds(250); };
-        auto first = retry(clock, {.last = 40}, pause, [&](int) -> Attempt<std::unique_ptr<Listener>> {
-            auto listener = tryListen(kFirstPort);
-            if (!listener) return {fail("port " + std::to_string(kFirstPort) + " in use")};
-            return {std::move(listener)};
-        });
+        auto first =
+            retry(clock, {.last = 40}, pause, [&](int) -> Attempt<std::unique_ptr<Listener>> {
+                auto listener = tryListen(kFirstPort);
+                if (!listener) return {fail("port " + std::to_string(kFirstPort) + " in use")};
+                return {std::move(listener)};
+            });
         if (first) return std::move(*first);
     }
     for (int i = 0; i < kPortCount; ++i) {

@@ -12,7 +12,8 @@
 #include "publish/publish.h"
 #include "selfupdate/api.h"
 
-void serveFiles(const StaticFiles& files, const std::string& serverUrl, const Request& req, Response& res) {
+void serveFiles(const StaticFiles& files, const std::string& serverUrl, const Request& req,
+                Response& res) {
     if (req.path == "/auth/done") {
         // No other page may frame the page that hands over the token.
         res.setHeader("Content-Security-Policy", "frame-ancestors 'none'");
@@ -34,7 +35,8 @@ namespace {
 template <class Context>
 void postRoute(Router& r, const char* path, Context& ctx,
                void (*handler)(Context&, const Request&, Response&)) {
-    r.add(path, post([&ctx, handler](const Request& req, Response& res) { handler(ctx, req, res); }));
+    r.add(path,
+          post([&ctx, handler](const Request& req, Response& res) { handler(ctx, req, res); }));
 }
 }  // namespace
 
@@ -43,7 +45,8 @@ Router buildRoutes(App& app, Contexts& ctx, const StaticFiles& files) {
     r.add("/", [&files, &app](const Request& req, Response& res) {
         serveFiles(files, app.config.serverUrl, req, res);
     });
-    r.add("/api/state", [&ctx](const Request& req, Response& res) { apiState(ctx.install, req, res); });
+    r.add("/api/state",
+          [&ctx](const Request& req, Response& res) { apiState(ctx.install, req, res); });
     r.add("/api/settings", post([](const Request&, Response& res) {
               errorAnswer(res, 403, "Server address is managed by ZAVU and cannot be changed");
           }));

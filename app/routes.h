@@ -7,4 +7,5 @@
 Router buildRoutes(App& app, Contexts& ctx, const StaticFiles& files);
 
 // "/": the sign-in completion page at "/auth/done", else the built-in files.
-void serveFiles(const StaticFiles& files, const std::string& serverUrl, const Request& req, Response& res);
+void serveFiles(const StaticFiles& files, const std::string& serverUrl, const Request& req,
+                Response& res);

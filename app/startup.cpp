@@ -2,12 +2,12 @@
 
 #include "app/app.h"
 #include "app/build_info.h"
-#include "localapi/embedded.h"
-#include "localapi/guard.h"
 #include "app/port.h"
 #include "app/routes.h"
-#include "localapi/server.h"
 #include "app/window.h"
+#include "localapi/embedded.h"
+#include "localapi/guard.h"
+#include "localapi/server.h"
 #include "platform/env.h"
 #include "platform/fatal.h"
 #include "platform/files.h"
@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
-
 
 namespace {
 #ifdef ZAVU_TEST_SEAMS
@@ -51,7 +50,8 @@ ServerLimits serverLimits() {
         const auto eq = item.find('=');
         if (eq == std::string_view::npos) continue;
         const auto name = item.substr(0, eq);
-        const auto value = std::chrono::milliseconds(std::atoll(std::string(item.substr(eq + 1)).c_str()));
+        const auto value =
+            std::chrono::milliseconds(std::atoll(std::string(item.substr(eq + 1)).c_str()));
         if (name == "firstByte") limits.firstByte = value;
         if (name == "header") limits.header = value;
         if (name == "body") limits.body = value;
@@ -70,8 +70,8 @@ void createInstallDir(const std::filesystem::path& dir) {
 
 void runWindowAndLifetime(App& app) {
     if (!app.config.relaunch) {
-        auto window = openAppWindow(app.config.localUrl, app.config.dataRoot / "launcher-window",
-                                    "1280,780");
+        auto window =
+            openAppWindow(app.config.localUrl, app.config.dataRoot / "launcher-window", "1280,780");
         if (window) {
             window->wait();
         } else {

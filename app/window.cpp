@@ -9,12 +9,9 @@ std::vector<std::string> appWindowArgs(const std::string& localUrl,
                                        const std::filesystem::path& profileDir,
                                        const std::string& size) {
     std::vector<std::string> args{
-        "--app=" + localUrl,
-        "--user-data-dir=" + pathToUtf8(profileDir),
-        "--window-size=" + size,
-        "--no-first-run",
-        "--no-default-browser-check",
-        "--disable-features=Translate",
+        "--app=" + localUrl,          "--user-data-dir=" + pathToUtf8(profileDir),
+        "--window-size=" + size,      "--no-first-run",
+        "--no-default-browser-check", "--disable-features=Translate",
     };
     for (auto& extra : browserExtraArgs()) args.push_back(std::move(extra));
     return args;

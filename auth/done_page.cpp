@@ -58,7 +58,9 @@ h1 b{color:#ffc933}
 )page";
 }  // namespace
 
-std::string_view authDonePage() { return kPage; }
+std::string_view authDonePage() {
+    return kPage;
+}
 
 namespace {
 // "scheme://host[:port]" of an absolute address, without path or query.

@@ -9,7 +9,8 @@
 #include <cstdint>
 
 namespace {
-Result<HttpResponse> fetchText(const Transport& http, const HttpRequest& request, std::string& body) {
+Result<HttpResponse> fetchText(const Transport& http, const HttpRequest& request,
+                               std::string& body) {
     body.clear();
     return http(request, collectBody(body, kJSONLimit));
 }
@@ -24,7 +25,8 @@ public:
         const auto text = readWholeFile(installDir / kLocalManifestName);
         if (!text) return;
         const auto add = [this](FileEntry&& e) {
-            items_.push_back({static_cast<std::uint32_t>(block_.size()), static_cast<std::uint32_t>(e.path.size()),
+            items_.push_back({static_cast<std::uint32_t>(block_.size()),
+                              static_cast<std::uint32_t>(e.path.size()),
                               static_cast<std::uint32_t>(e.sha256.size())});
             block_ += e.path;
             block_ += e.sha256;
@@ -40,7 +42,8 @@ public:
         block_.shrink_to_fit();
         order_.resize(items_.size());
         for (std::uint32_t i = 0; i < order_.size(); ++i) order_[i] = i;
-        std::stable_sort(order_.begin(), order_.end(), [&](std::uint32_t a, std::uint32_t b) { return path(a) < path(b); });
+        std::stable_sort(order_.begin(), order_.end(),
+                         [&](std::uint32_t a, std::uint32_t b) { return path(a) < path(b); });
         for (std::size_t i = 0; i + 1 < order_.size(); ++i)
             if (path(order_[i]) == path(order_[i + 1])) unique_ = false;
     }
@@ -48,8 +51,9 @@ public:
     std::optional<std::string_view> find(std::size_t position, std::string_view p) const {
         if (unique_ && position < items_.size() && path(position) == p) return sha(position);
         // The last of equal paths: stable sorting keeps them in manifest order.
-        const auto it = std::upper_bound(order_.begin(), order_.end(), p,
-                                         [&](std::string_view q, std::uint32_t i) { return q < path(i); });
+        const auto it =
+            std::upper_bound(order_.begin(), order_.end(), p,
+                             [&](std::string_view q, std::uint32_t i) { return q < path(i); });
         if (it == order_.begin() || path(*(it - 1)) != p) return std::nullopt;
         return sha(*(it - 1));
     }
@@ -62,7 +66,8 @@ private:
         return std::string_view(block_).substr(items_[i].offset, items_[i].pathLength);
     }
     std::string_view sha(std::size_t i) const {
-        return std::string_view(block_).substr(items_[i].offset + items_[i].pathLength, items_[i].shaLength);
+        return std::string_view(block_).substr(items_[i].offset + items_[i].pathLength,
+                                               items_[i].shaLength);
     }
 
     std::string block_;
@@ -71,7 +76,8 @@ private:
     bool unique_ = true;
 };
 
-bool current(const FolderFiles& folder, const FileEntry& entry, std::optional<std::string_view> localHash) {
+bool current(const FolderFiles& folder, const FileEntry& entry,
+             std::optional<std::string_view> localHash) {
     if (!localHash || *localHash != entry.sha256) return false;
     const auto relative = gamePath(entry.path);
     if (!relative) return false;

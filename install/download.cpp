@@ -5,8 +5,8 @@
 #include "install/lookahead.h"
 #include "install/maintenance.h"
 #include "install/partials.h"
-#include "install/placer.h"
 #include "install/paths.h"
+#include "install/placer.h"
 #include "platform/files.h"
 #include "platform/sha256.h"
 #include "run/retry.h"
@@ -33,7 +33,8 @@ public:
         if (status != 200) return Flow::stop;
         while (!chunk.empty()) {
             const std::size_t n = std::min(chunk.size(), kReadBuffer - buffer_.size());
-            buffer_.insert(buffer_.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(n));
+            buffer_.insert(buffer_.end(), chunk.begin(),
+                           chunk.begin() + static_cast<std::ptrdiff_t>(n));
             chunk.remove_prefix(n);
             if (buffer_.size() == kReadBuffer) TRY(writeBuffer());
         }
@@ -62,7 +63,8 @@ private:
         // A failure here shows when the partial file cannot be created.
         (void)createDirectories(target_.parent_path());
         const bool program = gamePath(entry_.path) == std::filesystem::path(kGameProgram);
-        OutputFile file = TRY(OutputFile::create(part_, program ? FileAccess::executable : FileAccess::shared));
+        OutputFile file =
+            TRY(OutputFile::create(part_, program ? FileAccess::executable : FileAccess::shared));
         file_.emplace(std::move(file));
         return {};
     }
@@ -101,11 +103,13 @@ private:
 constexpr std::chrono::seconds kStallTimeout{60};
 
 Result<VerifiedFile> fetchVerified(const Installer& in, const FileEntry& entry,
-                                   const std::filesystem::path& target, const std::filesystem::path& part,
+                                   const std::filesystem::path& target,
+                                   const std::filesystem::path& part,
                                    const std::function<void(std::int64_t)>& progress) {
     BlobWriter writer(entry, target, part.empty() ? plainPartialName(target) : part, progress);
-    const auto response = in.files(blobRequest(in, entry),
-                                   [&](int status, std::string_view chunk) { return writer.accept(status, chunk); });
+    const auto response = in.files(blobRequest(in, entry), [&](int status, std::string_view chunk) {
+        return writer.accept(status, chunk);
+    });
     return writer.finish(response);
 }
 
@@ -116,7 +120,8 @@ Result<VerifiedFile> writeFetched(const FileEntry& entry, const std::filesystem:
     // A failure here shows when the partial file cannot be created.
     (void)createDirectories(target.parent_path());
     const bool program = gamePath(entry.path) == std::filesystem::path(kGameProgram);
-    OutputFile file = TRY(OutputFile::create(part, program ? FileAccess::executable : FileAccess::shared));
+    OutputFile file =
+        TRY(OutputFile::create(part, program ? FileAccess::executable : FileAccess::shared));
     if (auto w = file.write(body.data(), body.size()); !w) {
         file.close();
         return std::unexpected(w.error());
@@ -134,7 +139,11 @@ std::string failedText(const FileEntry& entry, const Error& e) {
 class FileRun {
 public:
     FileRun(Installer& in, const std::vector<FileEntry>& entries, const PartialNames& partials)
-        : in_(in), entries_(entries), partials_(partials), ahead_(in, entries), start_(in.clock.now()) {}
+        : in_(in),
+          entries_(entries),
+          partials_(partials),
+          ahead_(in, entries),
+          start_(in.clock.now()) {}
 
     Result<void> fetch(std::size_t i) {
         const FileEntry& entry = entries_[i];
@@ -155,13 +164,14 @@ public:
             first = 2;
         }
         int attempts = 0;
-        auto verified = retry(in_.clock, {.first = first, .last = kFileAttempts}, filePause, [&](int attempt) {
-            attempts = attempt;
-            ahead_.beginStream();
-            auto got = fetchVerified(in_, entry, target, partOf(target), progress_);
-            ahead_.endStream();
-            return Attempt<VerifiedFile>{std::move(got)};
-        });
+        auto verified =
+            retry(in_.clock, {.first = first, .last = kFileAttempts}, filePause, [&](int attempt) {
+                attempts = attempt;
+                ahead_.beginStream();
+                auto got = fetchVerified(in_, entry, target, partOf(target), progress_);
+                ahead_.endStream();
+                return Attempt<VerifiedFile>{std::move(got)};
+            });
         if (!verified) return fail(failedText(entry, verified.error()));
         return accept(entry, attempts, std::move(*verified));
     }
@@ -211,9 +221,11 @@ private:
         in_.clock.sleep(filePause(failed.attempt));
         if (failed.attempt >= kFileAttempts) return fail(failedText(failed.entry, error));
         const auto& target = failed.file.target;
-        auto placed = retry(in_.clock, {.first = failed.attempt + 1, .last = kFileAttempts}, filePause, [&](int) {
-            return Attempt<void>{fetchBlob(in_, failed.entry, target, progress_, partOf(target))};
-        });
+        auto placed = retry(
+            in_.clock, {.first = failed.attempt + 1, .last = kFileAttempts}, filePause, [&](int) {
+                return Attempt<void>{
+                    fetchBlob(in_, failed.entry, target, progress_, partOf(target))};
+            });
         if (!placed) return fail(failedText(failed.entry, placed.error()));
         return {};
     }
@@ -242,7 +254,8 @@ private:
     };
 };
 
-Result<void> fetchAll(Installer& in, const std::vector<FileEntry>& entries, const PartialNames& partials) {
+Result<void> fetchAll(Installer& in, const std::vector<FileEntry>& entries,
+                      const PartialNames& partials) {
     FileRun run(in, entries, partials);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (auto fetched = run.fetch(i); !fetched) {
@@ -274,11 +287,14 @@ Result<void> placeFile(VerifiedFile& verified) {
 HttpRequest blobRequest(const Installer& in, const FileEntry& entry) {
     // No overall limit, so a large file takes as long as it needs; a server that
     // stops sending mid-file must not hold the download (and the process) for ever.
-    return HttpRequest{.url = in.serverUrl + "/game/blob/" + entry.sha256, .stallTimeout = kStallTimeout};
+    return HttpRequest{.url = in.serverUrl + "/game/blob/" + entry.sha256,
+                       .stallTimeout = kStallTimeout};
 }
 
-Result<void> fetchBlob(const Installer& in, const FileEntry& entry, const std::filesystem::path& target,
-                       const std::function<void(std::int64_t)>& progress, const std::filesystem::path& part) {
+Result<void> fetchBlob(const Installer& in, const FileEntry& entry,
+                       const std::filesystem::path& target,
+                       const std::function<void(std::int64_t)>& progress,
+                       const std::filesystem::path& part) {
     VerifiedFile verified = TRY(fetchVerified(in, entry, target, part, progress));
     return placeFile(verified);
 }
@@ -309,7 +325,8 @@ Result<void> download(Installer& in) {
     });
     removeStaleManifestWrites(in.installDir);
     const PartialNames partials(*release, need.entries);
-    if (auto withdrawn = withdrawEntries(in.installDir, need.entries, partials); !withdrawn) return withdrawn;
+    if (auto withdrawn = withdrawEntries(in.installDir, need.entries, partials); !withdrawn)
+        return withdrawn;
     TRY(fetchAll(in, need.entries, partials));
     // The names given by the run reach the disk before the manifest names them.
     TRY(flushNames(in.installDir));
@@ -320,8 +337,10 @@ Result<void> download(Installer& in) {
 bool startDownload(Installer in) {
     if (!in.state.run().beginDownload()) return false;
     RunRecord& run = in.state.run();
-    return startTask(run, [in = std::move(in)]() mutable { return download(in); }, [](Progress& p) {
-        p.need = 0;
-        p.needN = 0;
-    });
+    return startTask(
+        run, [in = std::move(in)]() mutable { return download(in); },
+        [](Progress& p) {
+            p.need = 0;
+            p.needN = 0;
+        });
 }

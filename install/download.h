@@ -18,7 +18,9 @@ inline constexpr const char* kWrongSize = "גודל קובץ שגוי";
 inline constexpr const char* kBadHash = "בדיקת שלמות נכשלה";
 
 // The pause after failed attempt n (1 to 5): 1, 3, 5, 7, 9 s.
-constexpr std::chrono::seconds filePause(int attempt) { return std::chrono::seconds(1 + 2 * (attempt - 1)); }
+constexpr std::chrono::seconds filePause(int attempt) {
+    return std::chrono::seconds(1 + 2 * (attempt - 1));
+}
 
 // Average rate of the run so far; zero until more than 0.2 s have passed.
 double averageSpeed(std::int64_t done, Clock::Duration elapsed, double previous);
@@ -40,8 +42,10 @@ HttpRequest blobRequest(const Installer& in, const FileEntry& entry);
 // Downloads one file into its partial file (`part`, "<target>.part" when empty),
 // checks size and hash while the bytes stream past, flushes it and renames it
 // over `target`. `progress` gets the bytes of this file received so far.
-Result<void> fetchBlob(const Installer& in, const FileEntry& entry, const std::filesystem::path& target,
-                       const std::function<void(std::int64_t)>& progress, const std::filesystem::path& part = {});
+Result<void> fetchBlob(const Installer& in, const FileEntry& entry,
+                       const std::filesystem::path& target,
+                       const std::function<void(std::int64_t)>& progress,
+                       const std::filesystem::path& part = {});
 
 // Deletes every file that is neither a kept name nor named by the release.
 void sweep(const std::filesystem::path& installDir, const Manifest& release);

@@ -37,7 +37,8 @@ std::optional<std::string> localManifestVersion(const std::filesystem::path& ins
     // Read after the stamp: a change in between only makes the next call read again.
     std::optional<std::string> version;
     if (const auto text = readWholeFile(file))
-        if (auto m = parseManifest(*text, ManifestParts::versionOnly)) version = std::move(m->version);
+        if (auto m = parseManifest(*text, ManifestParts::versionOnly))
+            version = std::move(m->version);
     // A stamp not yet settled may belong to the next version too.
     if (!stamp->settled) return version;
     std::lock_guard g(cacheLock);
@@ -49,20 +50,23 @@ void removeStaleManifestWrites(const std::filesystem::path& installDir) {
     auto entries = listDirectory(installDir);
     if (!entries) return;
     for (const DirEntry& e : *entries) {
-        if (e.kind == EntryKind::directory || durableTargetOf(e.name) != std::filesystem::path(kLocalManifestName))
+        if (e.kind == EntryKind::directory ||
+            durableTargetOf(e.name) != std::filesystem::path(kLocalManifestName))
             continue;
-        if (durableWriterOf(e.name) != currentProcessId()) (void)removeEntry(installDir / e.name, e.kind);
+        if (durableWriterOf(e.name) != currentProcessId())
+            (void)removeEntry(installDir / e.name, e.kind);
     }
 }
 
 Result<void> writeLocalManifest(const std::filesystem::path& installDir, const Manifest& manifest) {
-    auto written = writeFileDurably(installDir / kLocalManifestName, encodeManifest(manifest), FileAccess::shared);
+    auto written = writeFileDurably(installDir / kLocalManifestName, encodeManifest(manifest),
+                                    FileAccess::shared);
     ++writes;
     return written;
 }
 
-Result<void> withdrawEntries(const std::filesystem::path& installDir, const std::vector<FileEntry>& needed,
-                             const PartialNames& partials) {
+Result<void> withdrawEntries(const std::filesystem::path& installDir,
+                             const std::vector<FileEntry>& needed, const PartialNames& partials) {
     auto local = localManifest(installDir);
     if (!local || !local->files || needed.empty()) return {};
     std::unordered_set<std::string> written;

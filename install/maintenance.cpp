@@ -35,8 +35,7 @@ bool uninstall(Installer& in) {
 void apiPlay(InstallContext& ctx, const Request& req, Response& res) {
     // One byte past the limit tells a body that is too long from one that fits.
     const std::string token = playToken(req.readBody(kPlayBodyLimit + 1));
-    if (ctx.launcherOutdated())
-        return errorAnswer(res, 426, "חובה לעדכן את הלאנצ'ר לפני שמשחקים");
+    if (ctx.launcherOutdated()) return errorAnswer(res, 426, "חובה לעדכן את הלאנצ'ר לפני שמשחקים");
     const auto dir = ctx.installer.installDir;
     const auto program = dir / kGameProgram;
     if (!pathExists(program)) return errorAnswer(res, 400, "המשחק לא מותקן");
@@ -45,8 +44,7 @@ void apiPlay(InstallContext& ctx, const Request& req, Response& res) {
                            FileAccess::ownerOnly);
     makeExecutable(program);
     auto game = startProcess({.program = program, .workDir = dir});
-    if (!game)
-        return errorAnswer(res, 500, "לא הצלחתי להפעיל את המשחק: " + game.error().message);
+    if (!game) return errorAnswer(res, 500, "לא הצלחתי להפעיל את המשחק: " + game.error().message);
     // Waited for on a task of its own, so that it leaves nothing behind when it ends.
     auto waited = std::make_shared<Process>(std::move(*game));
     if (!startDetached([waited] { waited->wait(); })) waited->detach();

@@ -23,8 +23,7 @@ Result<Manifest> parseManifestGeneral(std::string_view text) {
     m.version = std::move(version);
     m.total = TRY(integerMember(doc, "total"));
     if (const Json* files = findMember(doc, "files"); files && !files->is_null()) {
-        if (!files->is_array())
-            return cannotUnmarshal(*files, "files");
+        if (!files->is_array()) return cannotUnmarshal(*files, "files");
         m.files.emplace();
         for (const Json& item : *files) {
             FileEntry entry = TRY(parseEntry(item));
@@ -35,7 +34,9 @@ Result<Manifest> parseManifestGeneral(std::string_view text) {
 }
 
 Result<Manifest> parseManifest(std::string_view text, ManifestParts parts) {
-    if (parts == ManifestParts::versionOnly) return visitManifest(text, [](FileEntry&&) {}, [] {});
+    if (parts == ManifestParts::versionOnly)
+        return visitManifest(
+            text, [](FileEntry&&) {}, [] {});
     // Releases of tens of thousands of files are read on every check.
     if (auto plain = readPlainManifest(text)) return std::move(*plain);
     return parseManifestGeneral(text);

@@ -4,7 +4,9 @@
 #include <limits>
 
 namespace {
-bool continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool continuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
 
 // The length of the well-formed UTF-8 sequence at `s`, 0 when there is none.
 std::size_t utf8Length(std::string_view s) {
@@ -12,7 +14,8 @@ std::size_t utf8Length(std::string_view s) {
     const unsigned char c = b(0);
     std::size_t n = 0;
     unsigned char low = 0x80, high = 0xBF;  // range of the second byte
-    if (c >= 0xC2 && c <= 0xDF) n = 2;
+    if (c >= 0xC2 && c <= 0xDF)
+        n = 2;
     else if (c >= 0xE0 && c <= 0xEF) {
         n = 3;
         if (c == 0xE0) low = 0xA0;
@@ -32,7 +35,8 @@ std::size_t utf8Length(std::string_view s) {
 
 class Reader {
 public:
-    Reader(std::string_view text, const std::function<void(FileEntry&&)>* visit) : s_(text), visit_(visit) {}
+    Reader(std::string_view text, const std::function<void(FileEntry&&)>* visit)
+        : s_(text), visit_(visit) {}
 
     std::optional<Manifest> manifest() {
         Manifest m;
@@ -43,9 +47,12 @@ public:
             std::string_view k;
             if (!key(k)) return std::nullopt;
             bool ok = false;
-            if (k == "version") ok = once(seen, 1) && text(m.version);
-            else if (k == "files") ok = once(seen, 2) && files(m);
-            else if (k == "total") ok = once(seen, 4) && integer(m.total);
+            if (k == "version")
+                ok = once(seen, 1) && text(m.version);
+            else if (k == "files")
+                ok = once(seen, 2) && files(m);
+            else if (k == "total")
+                ok = once(seen, 4) && integer(m.total);
             if (!ok) return std::nullopt;
         } while (next('}'));
         if (failed_) return std::nullopt;
@@ -60,8 +67,10 @@ private:
         do {
             FileEntry e;
             if (!entry(e)) return false;
-            if (visit_) (*visit_)(std::move(e));
-            else m.files->push_back(std::move(e));
+            if (visit_)
+                (*visit_)(std::move(e));
+            else
+                m.files->push_back(std::move(e));
         } while (next(']'));
         return !failed_;
     }
@@ -74,9 +83,12 @@ private:
             std::string_view k;
             if (!key(k)) return false;
             bool ok = false;
-            if (k == "path") ok = once(seen, 1) && text(e.path);
-            else if (k == "size") ok = once(seen, 2) && integer(e.size);
-            else if (k == "sha256") ok = once(seen, 4) && text(e.sha256);
+            if (k == "path")
+                ok = once(seen, 1) && text(e.path);
+            else if (k == "size")
+                ok = once(seen, 2) && integer(e.size);
+            else if (k == "sha256")
+                ok = once(seen, 4) && text(e.sha256);
             if (!ok) return false;
         } while (next('}'));
         return !failed_;
@@ -89,7 +101,9 @@ private:
     }
 
     void space() {
-        while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\n' || s_[i_] == '\r' || s_[i_] == '\t')) ++i_;
+        while (i_ < s_.size() &&
+               (s_[i_] == ' ' || s_[i_] == '\n' || s_[i_] == '\r' || s_[i_] == '\t'))
+            ++i_;
     }
     bool open(char c) {
         space();
@@ -180,6 +194,7 @@ private:
 };
 }  // namespace
 
-std::optional<Manifest> readPlainManifest(std::string_view text, const std::function<void(FileEntry&&)>* visit) {
+std::optional<Manifest> readPlainManifest(std::string_view text,
+                                          const std::function<void(FileEntry&&)>* visit) {
     return Reader(text, visit).manifest();
 }

@@ -33,7 +33,8 @@ PartialNames::PartialNames(const Manifest& release, const std::vector<FileEntry>
     for (const FileEntry& f : needed) {
         auto relative = gamePath(f.path);
         if (!relative || !seen.insert(nameKey(*relative)).second) continue;
-        if (!taken.insert(nameKey(plainPartialName(*relative))).second) clashing.push_back(*relative);
+        if (!taken.insert(nameKey(plainPartialName(*relative))).second)
+            clashing.push_back(*relative);
     }
     for (const auto& relative : clashing) {
         const std::string key = nameKey(relative);

@@ -8,7 +8,9 @@
 #include <string>
 
 namespace {
-bool isSeparator(char c) { return c == '/' || c == '\\'; }
+bool isSeparator(char c) {
+    return c == '/' || c == '\\';
+}
 
 bool absoluteText(std::string_view p) {
     if (p.front() == '/') return true;
@@ -46,7 +48,8 @@ std::optional<std::filesystem::path> gamePath(std::string_view manifestPath) {
         if (part.empty() || part == ".") continue;
         // The system would end the name at a NUL ("config.json\0x" is config.json);
         // no control character belongs in a file name.
-        if (std::any_of(part.begin(), part.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+        if (std::any_of(part.begin(), part.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
             return std::nullopt;
         if (deviceName(part)) return std::nullopt;
         // "C:x" is a name on POSIX but leaves the folder on Windows.

@@ -47,7 +47,9 @@ public:
     bool empty() const { return filling_.empty(); }
     // A release that names a file twice must not write its partial file while
     // the first one waits in it.
-    bool holds(const std::filesystem::path& target) const { return held_.contains(nameKey(target)); }
+    bool holds(const std::filesystem::path& target) const {
+        return held_.contains(nameKey(target));
+    }
 
     // Sends the filling batch off; the one before must be finished.
     void start();

@@ -2,10 +2,10 @@
 
 #include "install/local_manifest.h"
 #include "localapi/answers.h"
-#include "run/progress_json.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/system.h"
+#include "run/progress_json.h"
 
 Json stateReport(const InstallContext& ctx) {
     const Installer& in = ctx.installer;
@@ -24,4 +24,6 @@ Json stateReport(const InstallContext& ctx) {
     };
 }
 
-void apiState(const InstallContext& ctx, const Request&, Response& res) { writeJSON(res, stateReport(ctx)); }
+void apiState(const InstallContext& ctx, const Request&, Response& res) {
+    writeJSON(res, stateReport(ctx));
+}

@@ -20,7 +20,8 @@ std::span<const EmbeddedFile> embeddedFiles() {
         std::vector<EmbeddedFile> out;
         for (std::uint64_t i = 0; i < zavu_ui_file_count; ++i) {
             const auto& r = zavu_ui_files[i];
-            out.push_back({{r.name, r.nameSize}, {r.data, r.dataSize}, r.encoding == 1, r.plainSize});
+            out.push_back(
+                {{r.name, r.nameSize}, {r.data, r.dataSize}, r.encoding == 1, r.plainSize});
         }
         return out;
     }();

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-
 std::string_view Request::header(std::string_view name) const {
     for (const auto& [k, v] : headers)
         if (equalFolded(k, name)) return v;

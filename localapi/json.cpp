@@ -48,8 +48,10 @@ std::string withFiniteNumbers(std::string_view text) {
         const char c = text[i];
         if (inString) {
             out.push_back(c);
-            if (c == '\\' && i + 1 < text.size()) out.push_back(text[++i]);
-            else if (c == '"') inString = false;
+            if (c == '\\' && i + 1 < text.size())
+                out.push_back(text[++i]);
+            else if (c == '"')
+                inString = false;
             continue;
         }
         if (c == '"') inString = true;
@@ -71,7 +73,8 @@ std::string withFiniteNumbers(std::string_view text) {
 // without regard to case must pass `fits` (or be null), or the object is
 // unreadable, whichever of them would be taken.
 template <class Fits>
-Result<const Json*> typedMember(const Json& object, std::string_view name, std::string_view wanted, Fits fits) {
+Result<const Json*> typedMember(const Json& object, std::string_view name, std::string_view wanted,
+                                Fits fits) {
     if (!object.is_object()) return nullptr;
     const Json* folded = nullptr;
     for (auto it = object.begin(); it != object.end(); ++it) {
@@ -107,10 +110,17 @@ std::string encodeJSON(const Json& value) {
     // These three bytes occur only inside strings, so escaping them is safe here.
     for (char c : raw) {
         switch (c) {
-            case '<': out += "\\u003c"; break;
-            case '>': out += "\\u003e"; break;
-            case '&': out += "\\u0026"; break;
-            default: out.push_back(c);
+            case '<':
+                out += "\\u003c";
+                break;
+            case '>':
+                out += "\\u003e";
+                break;
+            case '&':
+                out += "\\u0026";
+                break;
+            default:
+                out.push_back(c);
         }
     }
     out.push_back('\n');
@@ -135,7 +145,8 @@ Result<std::string> textMember(const Json& object, std::string_view name) {
 static bool fitsInt64(const Json& v) {
     return v.is_number_integer() &&
            !(v.is_number_unsigned() &&
-             v.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()));
+             v.get<std::uint64_t>() >
+                 static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()));
 }
 
 Result<std::int64_t> integerMember(const Json& object, std::string_view name) {
@@ -153,7 +164,8 @@ Result<bool> boolMember(const Json& object, std::string_view name) {
 }
 
 std::unexpected<Error> cannotUnmarshal(const Json& got, std::string_view into) {
-    return fail("json: cannot unmarshal " + std::string(got.type_name()) + " into " + std::string(into));
+    return fail("json: cannot unmarshal " + std::string(got.type_name()) + " into " +
+                std::string(into));
 }
 
 Result<Json> decodeObject(std::string_view text, std::string_view into) {

@@ -2,7 +2,9 @@
 
 #include "localapi/answers.h"
 
-void Router::add(std::string path, Handler handler) { routes_[std::move(path)] = std::move(handler); }
+void Router::add(std::string path, Handler handler) {
+    routes_[std::move(path)] = std::move(handler);
+}
 
 void Router::dispatch(const Request& req, Response& res) const {
     auto it = routes_.find(req.path);

@@ -80,10 +80,12 @@ bool framingIsAmbiguous(const Parser::value_type& head) {
         if (field.name() == http::field::content_length) {
             ++lengths;
             const auto v = field.value();
-            if (v.empty() || v.find_first_not_of("0123456789") != beast::string_view::npos) return true;
+            if (v.empty() || v.find_first_not_of("0123456789") != beast::string_view::npos)
+                return true;
         } else if (field.name() == http::field::transfer_encoding) {
             ++codings;
-            if (!equalFolded(std::string_view(field.value().data(), field.value().size()), "chunked"))
+            if (!equalFolded(std::string_view(field.value().data(), field.value().size()),
+                             "chunked"))
                 return true;
         }
     }
@@ -96,9 +98,12 @@ int refusalFor(beast::error_code ec) {
 
 void refusalAnswer(Response& res, int status) {
     switch (status) {
-        case 408: return errorAnswer(res, 408, "request timeout");
-        case 431: return errorAnswer(res, 431, "request header fields too large");
-        default: return errorAnswer(res, 400, "bad request");
+        case 408:
+            return errorAnswer(res, 408, "request timeout");
+        case 431:
+            return errorAnswer(res, 431, "request header fields too large");
+        default:
+            return errorAnswer(res, 400, "bad request");
     }
 }
 
@@ -133,7 +138,8 @@ private:
         std::unique_lock g(lock_);
         for (;;) {
             ++idle_;
-            const bool woken = wake_.wait_for(g, kWorkerIdle, [&] { return stopping_ || !jobs_.empty(); });
+            const bool woken =
+                wake_.wait_for(g, kWorkerIdle, [&] { return stopping_ || !jobs_.empty(); });
             --idle_;
             if (!woken || jobs_.empty()) break;
             auto job = std::move(jobs_.front());
@@ -229,20 +235,20 @@ private:
         since_ = std::chrono::steady_clock::now();
         timedOut_ = false;
         timer_.expires_after(limit);
-        timer_.async_wait([self = shared_from_this(), generation = ++generation_](beast::error_code ec) {
-            if (ec || self->finished_ || generation != self->generation_) return;
-            self->timedOut_ = true;
-            beast::error_code ignored;
-            self->socket_.cancel(ignored);
-        });
+        timer_.async_wait(
+            [self = shared_from_this(), generation = ++generation_](beast::error_code ec) {
+                if (ec || self->finished_ || generation != self->generation_) return;
+                self->timedOut_ = true;
+                beast::error_code ignored;
+                self->socket_.cancel(ignored);
+            });
     }
 
     static bool isTimeout(beast::error_code ec) { return ec == beast::error::timeout; }
     // A request the parser refused, as opposed to a client that went away.
     static bool isMalformed(beast::error_code ec) {
         return ec.category() == beast::error_code(http::error::need_more).category() &&
-               ec != http::error::end_of_stream &&
-               ec != http::error::partial_message;
+               ec != http::error::end_of_stream && ec != http::error::partial_message;
     }
 
     void waitForRequest() {
@@ -253,17 +259,19 @@ private:
         if (buffer_.size() > 0) return readHeader();
         enter(Stage::waiting, served_ == 0 ? server_.limits.firstByte : server_.limits.idle);
         server_.becameEvictable();
-        socket_.async_read_some(buffer_.prepare(4096), step([](Connection& c, beast::error_code ec, std::size_t n) {
-            if (ec) return c.finish();  // idle too long, or the client left
-            c.buffer_.commit(n);
-            c.readHeader();
-        }));
+        socket_.async_read_some(buffer_.prepare(4096),
+                                step([](Connection& c, beast::error_code ec, std::size_t n) {
+                                    if (ec) return c.finish();  // idle too long, or the client left
+                                    c.buffer_.commit(n);
+                                    c.readHeader();
+                                }));
     }
 
     void readHeader() {
         enter(Stage::reading, server_.limits.header);
-        http::async_read_header(socket_, buffer_, *parser_,
-                                step([](Connection& c, beast::error_code ec, std::size_t) { c.headerRead(ec); }));
+        http::async_read_header(
+            socket_, buffer_, *parser_,
+            step([](Connection& c, beast::error_code ec, std::size_t) { c.headerRead(ec); }));
     }
 
     void headerRead(beast::error_code ec) {
@@ -288,7 +296,8 @@ private:
         auto& body = parser_->get().body();
         body.data = chunk_;
         body.size = std::min(sizeof chunk_, kBodyPrefetch - body_.size());
-        http::async_read(socket_, buffer_, *parser_, step([](Connection& c, beast::error_code ec, std::size_t) {
+        http::async_read(socket_, buffer_, *parser_,
+                         step([](Connection& c, beast::error_code ec, std::size_t) {
                              if (isTimeout(ec)) return c.refuse(408);
                              if (ec && ec != http::error::need_buffer)
                                  return isMalformed(ec) ? c.refuse(400) : c.finish();
@@ -299,7 +308,8 @@ private:
 
     void takeChunk(std::string* into) {
         auto& body = parser_->get().body();
-        const std::size_t n = body.data ? static_cast<std::size_t>(static_cast<char*>(body.data) - chunk_) : 0;
+        const std::size_t n =
+            body.data ? static_cast<std::size_t>(static_cast<char*>(body.data) - chunk_) : 0;
         if (into) into->append(chunk_, n);
     }
 
@@ -337,7 +347,8 @@ private:
         ++served_;
         const auto& head = parser_->get();
         bool drainable = parser_->is_done();
-        if (auto rest = parser_->content_length_remaining(); !drainable && rest) drainable = *rest <= kDrainLimit;
+        if (auto rest = parser_->content_length_remaining(); !drainable && rest)
+            drainable = *rest <= kDrainLimit;
         write(head.keep_alive() && handled_ && drainable, head.version(), req_.method == "HEAD");
     }
 
@@ -358,15 +369,18 @@ private:
         if (!bodyless) out_->content_length(content.size());
         out_->keep_alive(keepAlive);
         const bool sendBody = !head && !bodyless;
-        out_->body().data = sendBody && !content.empty() ? const_cast<char*>(content.data()) : nullptr;
+        out_->body().data =
+            sendBody && !content.empty() ? const_cast<char*>(content.data()) : nullptr;
         out_->body().size = sendBody ? content.size() : 0;
         out_->body().more = false;
         serializer_.emplace(*out_);
         enter(Stage::writing, server_.limits.write);
         server_.becameEvictable();
         auto done = step([](Connection& c, beast::error_code ec, std::size_t) { c.written(ec); });
-        if (sendBody) http::async_write(socket_, *serializer_, std::move(done));
-        else http::async_write_header(socket_, *serializer_, std::move(done));
+        if (sendBody)
+            http::async_write(socket_, *serializer_, std::move(done));
+        else
+            http::async_write_header(socket_, *serializer_, std::move(done));
     }
 
     void written(beast::error_code ec) {
@@ -384,7 +398,8 @@ private:
         auto& body = parser_->get().body();
         body.data = chunk_;
         body.size = sizeof chunk_;
-        http::async_read(socket_, buffer_, *parser_, step([](Connection& c, beast::error_code ec, std::size_t) {
+        http::async_read(socket_, buffer_, *parser_,
+                         step([](Connection& c, beast::error_code ec, std::size_t) {
                              if (ec && ec != http::error::need_buffer) return c.finish();
                              c.takeChunk(nullptr);
                              c.drain();
@@ -401,7 +416,8 @@ private:
     }
 
     void lingerRead() {
-        socket_.async_read_some(asio::buffer(chunk_), step([](Connection& c, beast::error_code ec, std::size_t) {
+        socket_.async_read_some(asio::buffer(chunk_),
+                                step([](Connection& c, beast::error_code ec, std::size_t) {
                                     if (ec) return c.finish();
                                     c.lingerRead();
                                 }));
@@ -505,7 +521,8 @@ bool LocalServer::Impl::evictOne(bool idleOnly) {
         return a.served() != b.served() ? !a.served() : a.since() < b.since();
     };
     for (const auto& c : connections)
-        if ((idleOnly ? c->idle() : c->evictable()) && (!oldest || before(*c, *oldest))) oldest = c.get();
+        if ((idleOnly ? c->idle() : c->evictable()) && (!oldest || before(*c, *oldest)))
+            oldest = c.get();
     if (!oldest) return false;
     oldest->close();
     return true;
@@ -538,7 +555,8 @@ Result<std::unique_ptr<LocalServer>> LocalServer::listen(std::uint16_t port, Ser
     beast::error_code ec;
     const tcp::endpoint at(asio::ip::make_address_v4("127.0.0.1"), port);
     impl->acceptor.open(at.protocol(), ec);
-    if (!ec && listenerReusesAddress()) impl->acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+    if (!ec && listenerReusesAddress())
+        impl->acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
     if (!ec) impl->acceptor.bind(at, ec);
     if (!ec) impl->acceptor.listen(asio::socket_base::max_listen_connections, ec);
     if (ec) return fail("listen tcp 127.0.0.1:" + std::to_string(port) + ": " + ec.message());
@@ -546,7 +564,9 @@ Result<std::unique_ptr<LocalServer>> LocalServer::listen(std::uint16_t port, Ser
     return std::unique_ptr<LocalServer>(new LocalServer(std::move(impl)));
 }
 
-std::uint16_t LocalServer::port() const { return impl_->port; }
+std::uint16_t LocalServer::port() const {
+    return impl_->port;
+}
 
 void LocalServer::serve(Handler handler) {
     impl_->handler = std::move(handler);
@@ -595,7 +615,8 @@ int requestRefusal(std::string_view bytes, Request* decoded) {
     beast::error_code ec;
     std::size_t used = 0;
     while (!parser.is_header_done()) {
-        const std::size_t n = parser.put(asio::buffer(bytes.data() + used, bytes.size() - used), ec);
+        const std::size_t n =
+            parser.put(asio::buffer(bytes.data() + used, bytes.size() - used), ec);
         used += n;
         if (ec == http::error::need_more) return -1;
         if (ec) return refusalFor(ec);

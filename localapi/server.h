@@ -32,7 +32,8 @@ struct ServerLimits {
 class LocalServer {
 public:
     // Binds 127.0.0.1:port; fails when the port cannot be had.
-    static Result<std::unique_ptr<LocalServer>> listen(std::uint16_t port, ServerLimits limits = {});
+    static Result<std::unique_ptr<LocalServer>> listen(std::uint16_t port,
+                                                       ServerLimits limits = {});
     ~LocalServer();
 
     std::uint16_t port() const;

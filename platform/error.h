@@ -32,10 +32,9 @@ inline std::unexpected<Error> failWith(const std::string& context, const Error& 
 // Only as a whole statement (TRY(placeFile(verified));) or as the whole
 // initializer of a variable (auto x = TRY(f());): leaving in the middle of a
 // larger expression would skip the destructors of its other temporaries.
-#define TRY(...)                                                                        \
-    __extension__({                                                                     \
-        auto&& tried_ = (__VA_ARGS__);                                                  \
-        if (!tried_) return std::unexpected<Error>(std::move(tried_).error());          \
-        std::move(tried_).value();                                                      \
+#define TRY(...)                                                               \
+    __extension__({                                                            \
+        auto&& tried_ = (__VA_ARGS__);                                         \
+        if (!tried_) return std::unexpected<Error>(std::move(tried_).error()); \
+        std::move(tried_).value();                                             \
     })
-

@@ -26,7 +26,8 @@ Result<void> writeFileDurably(const std::filesystem::path& target, std::string_v
 
 // The temporary name writeFileDurably gives the content beside `target` before
 // the rename: "<target>.tmp<process id>-<counter>".
-std::filesystem::path durableTemporaryName(const std::filesystem::path& target, unsigned long processId);
+std::filesystem::path durableTemporaryName(const std::filesystem::path& target,
+                                           unsigned long processId);
 
 // The target of `name` when it is such a temporary name: a write in progress
 // that a clean-up must leave alone.
@@ -56,7 +57,8 @@ Result<void> createDirectories(const std::filesystem::path& dir);
 // POSIX; on Windows it inherits the folder's rights.
 class OutputFile {
 public:
-    static Result<OutputFile> create(const std::filesystem::path& path, FileAccess access = FileAccess::shared);
+    static Result<OutputFile> create(const std::filesystem::path& path,
+                                     FileAccess access = FileAccess::shared);
     OutputFile(OutputFile&&) noexcept;
     OutputFile& operator=(OutputFile&&) noexcept;
     ~OutputFile();
@@ -101,8 +103,8 @@ private:
 Result<void> flushNames(const std::filesystem::path& dir);
 
 enum class RenameWait {
-    onDisk,      // returns once the new name is on the disk
-    nextFlush,   // a later flushNames (or durable write) puts it there
+    onDisk,     // returns once the new name is on the disk
+    nextFlush,  // a later flushNames (or durable write) puts it there
 };
 
 // Renames `from` over `to` in one step.
@@ -179,8 +181,9 @@ Result<void> removeEntry(const std::filesystem::path& path, EntryKind kind);
 
 // Calls `visit` with each non-directory entry below `root` (links included, not
 // followed), relative to `root`. Unreadable directories are skipped.
-void walkFiles(const std::filesystem::path& root,
-               const std::function<void(const std::filesystem::path& relative, EntryKind kind)>& visit);
+void walkFiles(
+    const std::filesystem::path& root,
+    const std::function<void(const std::filesystem::path& relative, EntryKind kind)>& visit);
 
 // Deletes `dir` and everything in it without leaving it through a link.
 // Whatever cannot be deleted stays; the walk goes on.

@@ -18,7 +18,8 @@ struct ProcessOptions {
     std::vector<std::pair<std::string, std::string>> env;
     // Ask the system to hide the process's first window.
     bool hideWindow = false;
-    // Collect standard output through a pipe (read it with readStdout); standard error is discarded.
+    // Collect standard output through a pipe (read it with readStdout); standard error is
+    // discarded.
     bool captureStdout = false;
 };
 

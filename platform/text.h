@@ -4,7 +4,9 @@
 #include <string_view>
 
 // ASCII letters in lower case; every other byte as it is.
-constexpr char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
+constexpr char lowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c + 32) : c;
+}
 
 inline std::string lowerAscii(std::string_view s) {
     std::string out(s);
@@ -14,8 +16,9 @@ inline std::string lowerAscii(std::string_view s) {
 
 // ASCII comparison without regard to letter case (header and member names).
 inline bool equalFolded(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return lowerAscii(x) == lowerAscii(y);
+           });
 }
 
 // `s` without the characters of `space` at either end.

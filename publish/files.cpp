@@ -55,8 +55,8 @@ Result<HashedFile> hashFile(const std::filesystem::path& file) {
 Result<BodySource> fileBody(const std::filesystem::path& file, std::int64_t size,
                             std::string expectedSha256) {
     InputFile in = TRY(InputFile::open(file));
-    auto state = std::make_shared<UploadState>(
-        UploadState{.file = file, .in = std::move(in), .left = size, .expected = std::move(expectedSha256)});
+    auto state = std::make_shared<UploadState>(UploadState{
+        .file = file, .in = std::move(in), .left = size, .expected = std::move(expectedSha256)});
     return BodySource{.size = size, .read = [state](char* buffer, std::size_t cap) {
                           return readUpload(*state, buffer, cap);
                       }};

@@ -30,15 +30,15 @@ HttpRequest authorized(const PublishJob& job, std::string method, std::string pa
 
 bool serverHas(const PublishJob& job, const Transport& http, const FileEntry& entry) {
     auto res = http({.method = "HEAD",
-                      .url = job.serverUrl + "/game/blob/" + entry.sha256,
-                      .timeout = job.timeout},
-                     [](int, std::string_view) -> Result<Flow> { return Flow::more; });
+                     .url = job.serverUrl + "/game/blob/" + entry.sha256,
+                     .timeout = job.timeout},
+                    [](int, std::string_view) -> Result<Flow> { return Flow::more; });
     return res && res->status == 200;
 }
 
 Result<void> upload(const PublishJob& job, const Transport& http, const FileEntry& entry) {
-    HttpRequest req = authorized(job, "PUT", "/api/admin/blob/" + entry.sha256,
-                                 "application/octet-stream");
+    HttpRequest req =
+        authorized(job, "PUT", "/api/admin/blob/" + entry.sha256, "application/octet-stream");
     BodySource source = TRY(fileBody(onDisk(job.folder, entry.path), entry.size, entry.sha256));
     req.source = std::move(source);
     std::string reply;

@@ -73,7 +73,8 @@ Result<std::vector<Item>> listSorted(const fs::path& dir) {
     items.reserve(listed.size());
     for (const auto& entry : listed) {
         auto name = nameText(entry.name);
-        if (!name) return fail("open " + pathToUtf8(dir) + ": holds a name that is not valid Unicode");
+        if (!name)
+            return fail("open " + pathToUtf8(dir) + ": holds a name that is not valid Unicode");
         items.push_back({.name = std::move(*name), .path = dir / entry.name, .kind = entry.kind});
     }
     std::sort(items.begin(), items.end(),

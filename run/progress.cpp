@@ -2,17 +2,25 @@
 
 std::string_view stateName(RunState s) {
     switch (s) {
-        case RunState::idle: return "idle";
-        case RunState::checking: return "checking";
-        case RunState::downloading: return "downloading";
-        case RunState::publishing: return "publishing";
-        case RunState::done: return "done";
-        case RunState::error: return "error";
+        case RunState::idle:
+            return "idle";
+        case RunState::checking:
+            return "checking";
+        case RunState::downloading:
+            return "downloading";
+        case RunState::publishing:
+            return "publishing";
+        case RunState::done:
+            return "done";
+        case RunState::error:
+            return "error";
     }
     return "idle";
 }
 
-bool isBusy(RunState s) { return s == RunState::downloading || s == RunState::publishing; }
+bool isBusy(RunState s) {
+    return s == RunState::downloading || s == RunState::publishing;
+}
 
 Progress RunRecord::snapshot() const {
     std::lock_guard g(lock_);

@@ -72,7 +72,8 @@ private:
     struct StartWatch {
         RunRecord& r;
         bool wasBusy;
-        explicit StartWatch(RunRecord& record) : r(record), wasBusy(isBusy(record.progress_.state)) {}
+        explicit StartWatch(RunRecord& record)
+            : r(record), wasBusy(isBusy(record.progress_.state)) {}
         ~StartWatch() {
             if (!wasBusy && isBusy(r.progress_.state)) ++r.runsBegun_;
         }

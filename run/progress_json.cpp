@@ -12,10 +12,15 @@ Json number(double v) {
 }  // namespace
 
 Json progressJSON(const Progress& p) {
-    return Json{{"state", stateName(p.state)},     {"done", p.done},
-                {"total", p.total},     {"file", p.file},
-                {"speed", number(p.speed)}, {"error", p.error},
-                {"remoteVersion", p.version}, {"needBytes", p.need},
-                {"needFiles", p.needN}, {"checked", p.checked},
+    return Json{{"state", stateName(p.state)},
+                {"done", p.done},
+                {"total", p.total},
+                {"file", p.file},
+                {"speed", number(p.speed)},
+                {"error", p.error},
+                {"remoteVersion", p.version},
+                {"needBytes", p.need},
+                {"needFiles", p.needN},
+                {"checked", p.checked},
                 {"note", p.note}};
 }

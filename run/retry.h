@@ -26,7 +26,8 @@ struct Attempt {
 // final; after failed attempt n it sleeps `pause(n)` on the clock. Gives the
 // last attempt's result.
 template <class Try, class Pause>
-auto retry(Clock& clock, RetryPlan plan, Pause&& pause, Try&& attempt) -> decltype(attempt(1).result) {
+auto retry(Clock& clock, RetryPlan plan, Pause&& pause, Try&& attempt)
+    -> decltype(attempt(1).result) {
     for (int n = plan.first;; ++n) {
         auto outcome = attempt(n);
         if (outcome.result || outcome.final) return std::move(outcome.result);

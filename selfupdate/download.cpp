@@ -26,7 +26,8 @@ std::filesystem::path besideExecutable(const std::filesystem::path& exe, const c
 
 Result<std::string> verifiedExecutable(std::string_view package, const LauncherRelease& release) {
     const std::string packageDigest = TRY(sha256Hex(package));
-    if (packageDigest != lowerAscii(release.zipSha256)) return fail("החתימה של קובץ ה-zip לא תואמת");
+    if (packageDigest != lowerAscii(release.zipSha256))
+        return fail("החתימה של קובץ ה-zip לא תואמת");
     const ZipArchive archive = TRY(ZipArchive::open(package));
     const auto& entries = archive.entries();
     const auto entry = std::find_if(entries.begin(), entries.end(),

@@ -4,14 +4,15 @@
 #include "platform/process.h"
 
 #include <algorithm>
-#include <charconv>
 #include <atomic>
+#include <charconv>
 
 namespace {
 constexpr std::string_view kTemporaryMark = ".tmp";
 
 bool allDigits(const std::filesystem::path::string_type& s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](auto c) { return c >= '0' && c <= '9'; });
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](auto c) { return c >= '0' && c <= '9'; });
 }
 
 void walkBelow(const std::filesystem::path& root, const std::filesystem::path& relative,
@@ -38,7 +39,8 @@ void removeContents(const std::filesystem::path& dir) {
 }
 }  // namespace
 
-std::filesystem::path durableTemporaryName(const std::filesystem::path& target, unsigned long processId) {
+std::filesystem::path durableTemporaryName(const std::filesystem::path& target,
+                                           unsigned long processId) {
     // Unique among the writers of this process at the same moment.
     static std::atomic<unsigned> counter{0};
     auto p = target;
@@ -55,7 +57,8 @@ std::optional<std::filesystem::path> durableTargetOf(const std::filesystem::path
     if (at == Text::npos || at == 0) return std::nullopt;
     const Text suffix = file.substr(at + mark.size());
     const auto dash = suffix.find(std::filesystem::path::value_type('-'));
-    if (dash == Text::npos || !allDigits(suffix.substr(0, dash)) || !allDigits(suffix.substr(dash + 1)))
+    if (dash == Text::npos || !allDigits(suffix.substr(0, dash)) ||
+        !allDigits(suffix.substr(dash + 1)))
         return std::nullopt;
     return name.parent_path() / std::filesystem::path(file.substr(0, at));
 }
@@ -68,7 +71,8 @@ bool pathExists(const std::filesystem::path& path) {
 Result<EntryKind> targetKind(const std::filesystem::path& path) {
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);
-    if (ec || !std::filesystem::exists(status)) return fail("stat " + pathToUtf8(path) + ": no such file");
+    if (ec || !std::filesystem::exists(status))
+        return fail("stat " + pathToUtf8(path) + ": no such file");
     return std::filesystem::is_directory(status) ? EntryKind::directory : EntryKind::file;
 }
 
@@ -107,7 +111,8 @@ void removeLeftoverTemporaries(const std::filesystem::path& dir) {
         if (e.kind != EntryKind::file) continue;
         const auto writer = durableWriterOf(e.name);
         if (!writer) continue;
-        if (*writer == currentProcessId() || !processRunning(*writer)) (void)removeEntry(dir / e.name, e.kind);
+        if (*writer == currentProcessId() || !processRunning(*writer))
+            (void)removeEntry(dir / e.name, e.kind);
     }
 }
 

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-
 std::string HttpResponse::header(std::string_view name) const {
     for (const auto& h : headers)
         if (equalFolded(h.name, name)) return h.value;
@@ -26,5 +25,7 @@ Result<HttpResponse> HttpClient::fetch(const HttpRequest& request, std::string& 
 }
 
 Transport transportOf(HttpClient& client) {
-    return [&client](const HttpRequest& request, const BodySink& sink) { return client.send(request, sink); };
+    return [&client](const HttpRequest& request, const BodySink& sink) {
+        return client.send(request, sink);
+    };
 }

@@ -22,8 +22,8 @@ std::filesystem::path findOnPath(const std::string& name) {
 
 std::vector<std::filesystem::path> browserCandidates() {
     std::vector<std::filesystem::path> out;
-    for (const char* name : {"chromium", "chromium-browser", "google-chrome", "google-chrome-stable",
-                             "microsoft-edge", "microsoft-edge-stable"}) {
+    for (const char* name : {"chromium", "chromium-browser", "google-chrome",
+                             "google-chrome-stable", "microsoft-edge", "microsoft-edge-stable"}) {
         if (auto p = findOnPath(name); !p.empty()) out.push_back(p);
     }
     return out;

@@ -3,8 +3,8 @@
 #include "platform/env.h"
 #include "platform/process.h"
 
-#include <cstdio>
 #include <unistd.h>
+#include <cstdio>
 
 void showFatal(const std::string& message) {
     std::fprintf(stderr, "ZAVU: %s\n", message.c_str());

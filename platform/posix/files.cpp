@@ -7,15 +7,16 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <ctime>
 #include <cstring>
+#include <ctime>
 
 namespace {
 std::unexpected<Error> failErrno(const std::filesystem::path& path, const char* what) {
     return fail(std::string(what) + " " + path.string() + ": " + std::strerror(errno));
 }
 
-Result<void> writeAll(int fd, const char* data, std::size_t size, const std::filesystem::path& path) {
+Result<void> writeAll(int fd, const char* data, std::size_t size,
+                      const std::filesystem::path& path) {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
         if (n < 0 && errno == EINTR) continue;
@@ -43,7 +44,9 @@ EntryKind kindOf(mode_t mode) {
 Result<void> writeFileDurably(const std::filesystem::path& target, std::string_view content,
                               FileAccess access) {
     const auto temp = durableTemporaryName(target, currentProcessId());
-    const mode_t mode = access == FileAccess::ownerOnly ? 0600 : access == FileAccess::executable ? 0755 : 0644;
+    const mode_t mode = access == FileAccess::ownerOnly    ? 0600
+                        : access == FileAccess::executable ? 0755
+                                                           : 0644;
     // O_EXCL: the file is created here with its final permission, never inherited.
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0) return failErrno(target, "open");
@@ -53,7 +56,8 @@ Result<void> writeFileDurably(const std::filesystem::path& target, std::string_v
         written = failErrno(target, "chmod");
     if (written && ::fsync(fd) != 0) written = failErrno(target, "sync");
     if (::close(fd) != 0 && written) written = failErrno(target, "close");
-    if (written && ::rename(temp.c_str(), target.c_str()) != 0) written = failErrno(target, "rename");
+    if (written && ::rename(temp.c_str(), target.c_str()) != 0)
+        written = failErrno(target, "rename");
     if (!written) {
         ::unlink(temp.c_str());
         return written;
@@ -62,14 +66,16 @@ Result<void> writeFileDurably(const std::filesystem::path& target, std::string_v
     return {};
 }
 
-unsigned long currentProcessId() { return static_cast<unsigned long>(::getpid()); }
+unsigned long currentProcessId() {
+    return static_cast<unsigned long>(::getpid());
+}
 
 Result<std::string> readWholeFile(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return failErrno(path, "open");
     std::string out;
     // Sized once: a manifest of many files would otherwise take up to twice its size.
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) == 0 && st.st_size > 0 && st.st_size < (1LL << 30))
         out.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[64 * 1024];
@@ -89,14 +95,14 @@ Result<std::string> readWholeFile(const std::filesystem::path& path) {
 }
 
 Result<void> createDirectories(const std::filesystem::path& dir) {
-    struct stat leaf{};
+    struct stat leaf {};
     // Most calls find the whole chain in place: one look instead of one per part.
     if (!dir.empty() && ::stat(dir.c_str(), &leaf) == 0 && S_ISDIR(leaf.st_mode)) return {};
     std::filesystem::path at;
     for (const auto& part : dir) {
         at /= part;
         if (part.empty() || part == "." || part == at.root_path()) continue;
-        struct stat st{};
+        struct stat st {};
         if (::stat(at.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
         if (::mkdir(at.c_str(), 0755) == 0) continue;
         const int err = errno;
@@ -139,11 +145,14 @@ OutputFile& OutputFile::operator=(OutputFile&&) noexcept = default;
 OutputFile::~OutputFile() = default;
 
 Result<OutputFile> OutputFile::create(const std::filesystem::path& path, FileAccess access) {
-    const mode_t mode = access == FileAccess::executable ? 0755 : access == FileAccess::ownerOnly ? 0600 : 0644;
+    const mode_t mode = access == FileAccess::executable  ? 0755
+                        : access == FileAccess::ownerOnly ? 0600
+                                                          : 0644;
     const int flags = O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC;
     int fd = ::open(path.c_str(), flags, mode);
     // A leftover would keep its own mode: made anew, the file gets this one.
-    if (fd < 0 && errno == EEXIST && ::unlink(path.c_str()) == 0) fd = ::open(path.c_str(), flags, mode);
+    if (fd < 0 && errno == EEXIST && ::unlink(path.c_str()) == 0)
+        fd = ::open(path.c_str(), flags, mode);
     if (fd < 0) return failErrno(path, "open");
     // A program must be runnable by everyone whatever the umask took away.
     if (access == FileAccess::executable && ::fchmod(fd, mode) != 0) {
@@ -199,7 +208,7 @@ Result<InputFile> InputFile::open(const std::filesystem::path& path) {
     impl->fd = fd;
     impl->path = path;
     // A folder opens here; it must not read as an empty file.
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0) return failErrno(path, "open");
     if (S_ISDIR(st.st_mode)) {
         errno = EISDIR;
@@ -221,7 +230,9 @@ Result<std::size_t> InputFile::read(char* buffer, std::size_t cap) {
     return got;
 }
 
-bool OutputFile::isOpen() const { return impl_ && impl_->fd >= 0; }
+bool OutputFile::isOpen() const {
+    return impl_ && impl_->fd >= 0;
+}
 
 std::vector<Result<void>> OutputFile::flushAll(const std::vector<OutputFile*>& files) {
     std::vector<Result<void>> out(files.size());
@@ -229,7 +240,8 @@ std::vector<Result<void>> OutputFile::flushAll(const std::vector<OutputFile*>& f
     // One syncfs writes them all and commits the journal once, where a flush
     // per file costs a journal commit and a disk cache flush each. Its error
     // (which may be another program's) sends us to one flush per file.
-    const bool allOpen = std::all_of(files.begin(), files.end(), [](OutputFile* f) { return f->isOpen(); });
+    const bool allOpen =
+        std::all_of(files.begin(), files.end(), [](OutputFile* f) { return f->isOpen(); });
     if (allOpen && ::syncfs(files.front()->impl_->fd) == 0) return out;
     for (std::size_t i = 0; i < files.size(); ++i) out[i] = files[i]->flush();
     return out;
@@ -244,13 +256,14 @@ Result<void> flushNames(const std::filesystem::path& dir) {
     return result;
 }
 
-Result<void> replaceFile(const std::filesystem::path& from, const std::filesystem::path& to, RenameWait) {
+Result<void> replaceFile(const std::filesystem::path& from, const std::filesystem::path& to,
+                         RenameWait) {
     if (::rename(from.c_str(), to.c_str()) != 0) return failErrno(to, "rename");
     return {};
 }
 
 void makeExecutable(const std::filesystem::path& path) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return;
     // Execute wherever read is allowed, as 0644 becomes 0755.
     const mode_t exec = (st.st_mode & 0444) >> 2;
@@ -277,9 +290,10 @@ Result<std::vector<DirEntry>> listDirectory(const std::filesystem::path& dir) {
     while (const dirent* e = ::readdir(d)) {
         const std::string_view name = e->d_name;
         if (name != "." && name != "..") {
-            struct stat st{};
+            struct stat st {};
             if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
-                out.push_back(DirEntry{.name = std::filesystem::path(std::string(name)), .kind = kindOf(st.st_mode)});
+                out.push_back(DirEntry{.name = std::filesystem::path(std::string(name)),
+                                       .kind = kindOf(st.st_mode)});
             else if (errno != ENOENT)  // gone since it was listed: not an entry any more
                 return failed("stat");
         }
@@ -291,7 +305,7 @@ Result<std::vector<DirEntry>> listDirectory(const std::filesystem::path& dir) {
 }
 
 Result<std::int64_t> fileSize(const std::filesystem::path& path) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return failErrno(path, "stat");
     if (!S_ISREG(st.st_mode)) return fail("stat " + path.string() + ": not a regular file");
     return static_cast<std::int64_t>(st.st_size);
@@ -306,17 +320,21 @@ FolderFiles::~FolderFiles() {
 
 Result<std::int64_t> FolderFiles::size(const std::filesystem::path& relative) const {
     if (handle_ < 0) return fileSize(dir_ / relative);
-    struct stat st{};
-    if (::fstatat(handle_, relative.c_str(), &st, 0) != 0) return failErrno(dir_ / relative, "stat");
-    if (!S_ISREG(st.st_mode)) return fail("stat " + (dir_ / relative).string() + ": not a regular file");
+    struct stat st {};
+    if (::fstatat(handle_, relative.c_str(), &st, 0) != 0)
+        return failErrno(dir_ / relative, "stat");
+    if (!S_ISREG(st.st_mode))
+        return fail("stat " + (dir_ / relative).string() + ": not a regular file");
     return static_cast<std::int64_t>(st.st_size);
 }
 
 Result<FileStamp> fileStamp(const std::filesystem::path& path) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return failErrno(path, "stat");
     if (!S_ISREG(st.st_mode)) return fail("stat " + path.string() + ": not a regular file");
-    const auto ns = [](const timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; };
+    const auto ns = [](const timespec& t) {
+        return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+    };
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
     // File times come from a coarse clock (a few ms; seconds on some file systems).
@@ -330,7 +348,7 @@ Result<FileStamp> fileStamp(const std::filesystem::path& path) {
 }
 
 Result<EntryKind> entryKind(const std::filesystem::path& path) {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return failErrno(path, "stat");
     return kindOf(st.st_mode);
 }
@@ -341,4 +359,6 @@ Result<void> removeEntry(const std::filesystem::path& path, EntryKind kind) {
     return {};
 }
 
-std::string nameKey(const std::filesystem::path& relative) { return relative.generic_string(); }
+std::string nameKey(const std::filesystem::path& relative) {
+    return relative.generic_string();
+}

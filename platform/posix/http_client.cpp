@@ -34,8 +34,8 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
         ex->response.headers.clear();  // a new answer after a redirect
     } else if (auto colon = line.find(':'); colon != std::string::npos) {
         const std::string_view text = line;
-        ex->response.headers.push_back(
-            {std::string(trimmed(text.substr(0, colon))), std::string(trimmed(text.substr(colon + 1)))});
+        ex->response.headers.push_back({std::string(trimmed(text.substr(0, colon))),
+                                        std::string(trimmed(text.substr(colon + 1)))});
     }
     return size * count;
 }
@@ -108,7 +108,9 @@ struct HttpClient::Impl {
     }
 };
 
-HttpClient::HttpClient() : impl_(std::make_unique<Impl>()) { initCurlOnce(); }
+HttpClient::HttpClient() : impl_(std::make_unique<Impl>()) {
+    initCurlOnce();
+}
 HttpClient::~HttpClient() = default;
 
 Result<HttpResponse> HttpClient::send(const HttpRequest& request, const BodySink& sink) {
@@ -125,7 +127,8 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request, const BodySink
     if (request.stallTimeout.count() > 0) {
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(request.stallTimeout);
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(seconds.count())));
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME,
+                         std::max(1L, static_cast<long>(seconds.count())));
     }
     // The default 16 KiB makes a large body cost a receive and a poll call per 16 KiB.
     curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBuffer);

@@ -1,4 +1,6 @@
 #include "platform/net.h"
 
 // Here SO_REUSEADDR never lets two listeners share a port; it only skips TIME_WAIT.
-bool listenerReusesAddress() { return true; }
+bool listenerReusesAddress() {
+    return true;
+}

@@ -18,7 +18,8 @@ std::vector<ProcessOptions> dialogCommands(PickKind kind) {
         };
     return {
         {.program = "zenity",
-         .args = {"--file-selection", "--directory", std::string("--title=") + kReleaseFolderPrompt},
+         .args = {"--file-selection", "--directory",
+                  std::string("--title=") + kReleaseFolderPrompt},
          .captureStdout = true},
         {.program = "kdialog",
          .args = {"--getexistingdirectory", ".", "--title", kReleaseFolderPrompt},

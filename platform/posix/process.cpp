@@ -7,8 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <thread>
 
@@ -66,8 +66,7 @@ Result<Process> startProcess(const ProcessOptions& options) {
     posix_spawn_file_actions_init(&actions);
     int pipeFds[2] = {-1, -1};
     if (options.captureStdout) {
-        if (::pipe2(pipeFds, O_CLOEXEC) != 0)
-            return fail(program + ": " + std::strerror(errno));
+        if (::pipe2(pipeFds, O_CLOEXEC) != 0) return fail(program + ": " + std::strerror(errno));
         posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     }
@@ -80,7 +79,8 @@ Result<Process> startProcess(const ProcessOptions& options) {
     auto argp = pointers(argv);
     auto envp = pointers(envItems);
     pid_t pid = -1;
-    const int rc = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argp.data(), envp.data());
+    const int rc =
+        ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argp.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (pipeFds[1] >= 0) ::close(pipeFds[1]);
     if (rc != 0) {
@@ -102,7 +102,9 @@ Process& Process::operator=(Process&& other) noexcept {
     }
     return *this;
 }
-Process::~Process() { detach(); }
+Process::~Process() {
+    detach();
+}
 
 int Process::wait() {
     if (!impl_ || impl_->reaped) return -1;

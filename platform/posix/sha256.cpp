@@ -21,7 +21,8 @@ void Sha256::update(const void* data, std::size_t size) {
 Result<std::string> Sha256::hexDigest() {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
-    const bool ok = !impl_->failed && EVP_DigestFinal_ex(impl_->ctx, digest, &len) == 1 && len == 32;
+    const bool ok =
+        !impl_->failed && EVP_DigestFinal_ex(impl_->ctx, digest, &len) == 1 && len == 32;
     impl_->failed = !impl_->ctx || EVP_DigestInit_ex(impl_->ctx, EVP_sha256(), nullptr) != 1;
     if (!ok) return fail("SHA-256 unavailable");
     static const char* hex = "0123456789abcdef";

@@ -2,6 +2,10 @@
 
 #include <malloc.h>
 
-std::string_view osName() { return "linux"; }
+std::string_view osName() {
+    return "linux";
+}
 
-void releaseFreedMemory() { ::malloc_trim(0); }
+void releaseFreedMemory() {
+    ::malloc_trim(0);
+}

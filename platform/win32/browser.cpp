@@ -7,7 +7,9 @@ std::vector<std::filesystem::path> browserCandidates() {
     return programFolderCandidates([](const char* name) { return getEnv(name); });
 }
 
-std::vector<std::string> browserExtraArgs() { return {}; }
+std::vector<std::string> browserExtraArgs() {
+    return {};
+}
 
 ProcessOptions defaultBrowserCommand(const std::string& url) {
     ProcessOptions options;

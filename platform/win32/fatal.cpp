@@ -58,4 +58,6 @@ void showFatal(const std::string& message) {
     writeTo(STD_ERROR_HANDLE, "\n");
 }
 
-void writeStdout(std::string_view text) { writeTo(STD_OUTPUT_HANDLE, text); }
+void writeStdout(std::string_view text) {
+    writeTo(STD_OUTPUT_HANDLE, text);
+}

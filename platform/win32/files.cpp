@@ -16,14 +16,16 @@ std::unexpected<Error> failLast(const std::filesystem::path& path, const char* w
 // or a read-only file in the way is no such moment.
 bool moveReplacing(const std::filesystem::path& from, const std::filesystem::path& to,
                    RenameWait wait = RenameWait::onDisk) {
-    const DWORD flags = MOVEFILE_REPLACE_EXISTING | (wait == RenameWait::onDisk ? MOVEFILE_WRITE_THROUGH : 0);
+    const DWORD flags =
+        MOVEFILE_REPLACE_EXISTING | (wait == RenameWait::onDisk ? MOVEFILE_WRITE_THROUGH : 0);
     for (int attempt = 1;; ++attempt) {
         if (MoveFileExW(longPath(from).c_str(), longPath(to).c_str(), flags)) return true;
         const DWORD error = GetLastError();
         const DWORD attributes = GetFileAttributesW(longPath(to).c_str());
         const bool inTheWay = attributes != INVALID_FILE_ATTRIBUTES &&
                               (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY));
-        if (attempt == 5 || inTheWay || (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)) {
+        if (attempt == 5 || inTheWay ||
+            (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)) {
             SetLastError(error);
             return false;
         }
@@ -31,7 +33,8 @@ bool moveReplacing(const std::filesystem::path& from, const std::filesystem::pat
     }
 }
 
-Result<void> writeAll(HANDLE h, const char* data, std::size_t size, const std::filesystem::path& path) {
+Result<void> writeAll(HANDLE h, const char* data, std::size_t size,
+                      const std::filesystem::path& path) {
     while (size > 0) {
         const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
         DWORD n = 0;
@@ -52,7 +55,8 @@ public:
         DWORD size = 0;
         GetTokenInformation(token, TokenUser, nullptr, 0, &size);
         user_.resize(size);
-        const bool got = size > 0 && GetTokenInformation(token, TokenUser, user_.data(), size, &size);
+        const bool got =
+            size > 0 && GetTokenInformation(token, TokenUser, user_.data(), size, &size);
         CloseHandle(token);
         if (!got) return false;
         PSID sid = reinterpret_cast<TOKEN_USER*>(user_.data())->User.Sid;
@@ -92,8 +96,8 @@ Result<void> writeFileDurably(const std::filesystem::path& target, std::string_v
         sa = owner.attributes();
     }
     const auto temp = durableTemporaryName(target, currentProcessId());
-    HANDLE h = CreateFileW(longPath(temp).c_str(), GENERIC_WRITE, 0, sa, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
+    HANDLE h = CreateFileW(longPath(temp).c_str(), GENERIC_WRITE, 0, sa, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return failLast(target, "open");
     auto written = writeAll(h, content.data(), content.size(), target);
     if (written && !FlushFileBuffers(h)) written = failLast(target, "flush");
@@ -103,13 +107,16 @@ Result<void> writeFileDurably(const std::filesystem::path& target, std::string_v
     return written;
 }
 
-unsigned long currentProcessId() { return GetCurrentProcessId(); }
+unsigned long currentProcessId() {
+    return GetCurrentProcessId();
+}
 
 Result<std::string> readWholeFile(const std::filesystem::path& path) {
     // Sharing deletion lets a writer rename a new version over the file while
     // it is being read; the C runtime's open does not share it.
-    HANDLE h = CreateFileW(longPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileW(longPath(path).c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return failLast(path, "open");
     std::string out;
     LARGE_INTEGER size{};
@@ -161,8 +168,8 @@ OutputFile& OutputFile::operator=(OutputFile&&) noexcept = default;
 OutputFile::~OutputFile() = default;
 
 Result<OutputFile> OutputFile::create(const std::filesystem::path& path, FileAccess) {
-    HANDLE h = CreateFileW(longPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileW(longPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                           nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return failLast(path, "open");
     auto impl = std::make_unique<Impl>();
     impl->handle = h;
@@ -204,8 +211,9 @@ InputFile::~InputFile() = default;
 Result<InputFile> InputFile::open(const std::filesystem::path& path) {
     // Without backup semantics a directory does not open. Sharing deletion lets
     // a writer rename a new version over the file while it is being read.
-    HANDLE h = CreateFileW(longPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    HANDLE h = CreateFileW(longPath(path).c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (h == INVALID_HANDLE_VALUE) return failLast(path, "open");
     auto impl = std::make_unique<Impl>();
     impl->handle = h;
@@ -219,14 +227,17 @@ Result<std::size_t> InputFile::read(char* buffer, std::size_t cap) {
     while (got < cap) {
         const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(cap - got, 1u << 30));
         DWORD n = 0;
-        if (!ReadFile(impl_->handle, buffer + got, piece, &n, nullptr)) return failLast(impl_->path, "read");
+        if (!ReadFile(impl_->handle, buffer + got, piece, &n, nullptr))
+            return failLast(impl_->path, "read");
         if (n == 0) break;
         got += n;
     }
     return got;
 }
 
-bool OutputFile::isOpen() const { return impl_ && impl_->handle != INVALID_HANDLE_VALUE; }
+bool OutputFile::isOpen() const {
+    return impl_ && impl_->handle != INVALID_HANDLE_VALUE;
+}
 
 std::vector<Result<void>> OutputFile::flushAll(const std::vector<OutputFile*>& files) {
     // NTFS has no flush of many files at once that an ordinary user may call, and
@@ -245,9 +256,12 @@ std::vector<Result<void>> OutputFile::flushAll(const std::vector<OutputFile*>& f
 
 // NTFS logs every rename in one log, in order, and a durable write flushes that
 // log up to its own rename: the local manifest's write carries the earlier names.
-Result<void> flushNames(const std::filesystem::path&) { return {}; }
+Result<void> flushNames(const std::filesystem::path&) {
+    return {};
+}
 
-Result<void> replaceFile(const std::filesystem::path& from, const std::filesystem::path& to, RenameWait wait) {
+Result<void> replaceFile(const std::filesystem::path& from, const std::filesystem::path& to,
+                         RenameWait wait) {
     if (!moveReplacing(from, to, wait)) return failLast(to, "rename");
     return {};
 }
@@ -288,8 +302,9 @@ Result<std::int64_t> fileSize(const std::filesystem::path& path) {
         return failLast(path, "stat");
     if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
         // A link: the size is the target's, which only an open handle tells.
-        HANDLE h = CreateFileW(longPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        HANDLE h = CreateFileW(longPath(path).c_str(), 0,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         if (h == INVALID_HANDLE_VALUE) return failLast(path, "stat");
         BY_HANDLE_FILE_INFORMATION info{};
         const bool got = GetFileInformationByHandle(h, &info);
@@ -301,20 +316,23 @@ Result<std::int64_t> fileSize(const std::filesystem::path& path) {
     }
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
         return fail("stat " + narrow(path.native()) + ": not a regular file");
-    return static_cast<std::int64_t>((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) |
+                                     data.nFileSizeLow);
 }
 
 // Windows has no look-up relative to an open folder for plain programs.
 FolderFiles::FolderFiles(const std::filesystem::path& dir) : dir_(dir) {}
 FolderFiles::~FolderFiles() = default;
 
-Result<std::int64_t> FolderFiles::size(const std::filesystem::path& relative) const { return fileSize(dir_ / relative); }
+Result<std::int64_t> FolderFiles::size(const std::filesystem::path& relative) const {
+    return fileSize(dir_ / relative);
+}
 
 Result<FileStamp> fileStamp(const std::filesystem::path& path) {
     // Sharing everything: a writer may rename a new version over it meanwhile.
     HANDLE h = CreateFileW(longPath(path).c_str(), FILE_READ_ATTRIBUTES,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return failLast(path, "stat");
     BY_HANDLE_FILE_INFORMATION info{};
     FILE_BASIC_INFO times{};
@@ -322,8 +340,11 @@ Result<FileStamp> fileStamp(const std::filesystem::path& path) {
                      GetFileInformationByHandleEx(h, FileBasicInfo, &times, sizeof times);
     CloseHandle(h);
     if (!got) return failLast(path, "stat");
-    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return fail("stat " + narrow(path.native()) + ": not a regular file");
-    const auto join = [](DWORD high, DWORD low) { return (static_cast<std::uint64_t>(high) << 32) | low; };
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        return fail("stat " + narrow(path.native()) + ": not a regular file");
+    const auto join = [](DWORD high, DWORD low) {
+        return (static_cast<std::uint64_t>(high) << 32) | low;
+    };
     FILETIME now{};
     GetSystemTimeAsFileTime(&now);
     // In 100 ns units; FAT keeps write times to 2 s.
@@ -334,7 +355,8 @@ Result<FileStamp> fileStamp(const std::filesystem::path& path) {
                      .size = static_cast<std::int64_t>(join(info.nFileSizeHigh, info.nFileSizeLow)),
                      .modified = times.LastWriteTime.QuadPart,
                      .changed = times.ChangeTime.QuadPart,
-                     .settled = latest + step < static_cast<std::int64_t>(join(now.dwHighDateTime, now.dwLowDateTime))};
+                     .settled = latest + step < static_cast<std::int64_t>(
+                                                    join(now.dwHighDateTime, now.dwLowDateTime))};
 }
 
 Result<EntryKind> entryKind(const std::filesystem::path& path) {
@@ -348,9 +370,9 @@ Result<void> removeEntry(const std::filesystem::path& path, EntryKind kind) {
     const std::wstring name = longPath(path);
     const DWORD attributes = GetFileAttributesW(name.c_str());
     // A directory link goes with RemoveDirectory, which removes the link itself.
-    const bool asDirectory = kind == EntryKind::directory ||
-                             (attributes != INVALID_FILE_ATTRIBUTES &&
-                              (attributes & FILE_ATTRIBUTE_DIRECTORY));
+    const bool asDirectory =
+        kind == EntryKind::directory ||
+        (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY));
     auto remove = [&] {
         return asDirectory ? RemoveDirectoryW(name.c_str()) : DeleteFileW(name.c_str());
     };

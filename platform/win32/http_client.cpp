@@ -29,8 +29,8 @@ std::vector<HttpHeader> parseRawHeaders(const std::string& raw) {
     while (pos != std::string::npos && pos < raw.size()) {
         pos += 2;
         const std::size_t end = raw.find("\r\n", pos);
-        const std::string_view line =
-            std::string_view(raw).substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+        const std::string_view line = std::string_view(raw).substr(
+            pos, end == std::string::npos ? std::string::npos : end - pos);
         pos = end;
         if (line.empty()) continue;
         if ((line[0] == ' ' || line[0] == '\t') && !out.empty()) {
@@ -115,7 +115,9 @@ struct Target {
 class Exchange {
 public:
     Exchange(const HttpRequest& request, HINTERNET session)
-        : request_(request), session_(session), prefix_(request.method + " \"" + request.url + "\": "),
+        : request_(request),
+          session_(session),
+          prefix_(request.method + " \"" + request.url + "\": "),
           deadline_(request.timeout) {}
 
     Result<HttpResponse> run(const BodySink& sink) {
@@ -132,7 +134,9 @@ public:
         return body;
     }
 
-    std::unexpected<Error> failCode(DWORD code) const { return fail(prefix_ + windowsErrorText(code)); }
+    std::unexpected<Error> failCode(DWORD code) const {
+        return fail(prefix_ + windowsErrorText(code));
+    }
 
 private:
     std::unexpected<Error> timedOut() const { return failCode(ERROR_WINHTTP_TIMEOUT); }
@@ -164,14 +168,15 @@ private:
         connection_.handle = WinHttpConnect(session_, target.host.c_str(), target.port, 0);
         if (!connection_.handle) return failCode(GetLastError());
         const std::wstring method = widen(request_.method.empty() ? "GET" : request_.method);
-        req_.handle = WinHttpOpenRequest(connection_.handle, method.c_str(), target.path.c_str(), nullptr,
-                                         WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+        req_.handle = WinHttpOpenRequest(connection_.handle, method.c_str(), target.path.c_str(),
+                                         nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
                                          target.secure ? WINHTTP_FLAG_SECURE : 0);
         if (!req_.handle) return failCode(GetLastError());
         // WinHTTP's defaults are not "no limit" (answers may pause 30 s at most);
         // without an overall limit each step may wait only as long as a stall is allowed.
         if (request_.timeout.count() <= 0)
-            setTimeouts(req_.handle, static_cast<int>(std::min<long long>(request_.stallTimeout.count(), INT_MAX)));
+            setTimeouts(req_.handle, static_cast<int>(std::min<long long>(
+                                         request_.stallTimeout.count(), INT_MAX)));
         return {};
     }
 
@@ -181,8 +186,9 @@ private:
             const auto& h = headers[i];
             // The length is WinHTTP's to send, from the body actually given.
             if (equalFolded(h.name, "Content-Length")) continue;
-            const bool repeated = std::any_of(headers.begin(), headers.begin() + i,
-                                              [&](const HttpHeader& o) { return equalFolded(o.name, h.name); });
+            const bool repeated =
+                std::any_of(headers.begin(), headers.begin() + i,
+                            [&](const HttpHeader& o) { return equalFolded(o.name, h.name); });
             // REPLACE overrides WinHTTP's own value (User-Agent, Accept) but removes
             // the header when the value is empty, and would drop repeated names.
             DWORD mode = WINHTTP_ADDREQ_FLAG_ADD;
@@ -193,14 +199,16 @@ private:
     }
 
     Result<void> addHeader(const std::wstring& line, DWORD mode) {
-        if (!WinHttpAddRequestHeaders(req_.handle, line.c_str(), static_cast<DWORD>(line.size()), mode))
+        if (!WinHttpAddRequestHeaders(req_.handle, line.c_str(), static_cast<DWORD>(line.size()),
+                                      mode))
             return failCode(GetLastError());
         return {};
     }
 
     // The request line and headers, with an in-memory body.
     Result<void> sendRequest() {
-        total_ = request_.source ? request_.source->size : static_cast<std::int64_t>(request_.body.size());
+        total_ = request_.source ? request_.source->size
+                                 : static_cast<std::int64_t>(request_.body.size());
         if (total_ < 0) return fail(prefix_ + "negative body size");
         constexpr std::int64_t kMaxLengthArg = 0xFFFFFFFE;
         if (!request_.source && total_ > kMaxLengthArg) return fail(prefix_ + "body too large");
@@ -214,9 +222,10 @@ private:
         // An in-memory body goes out together with the request headers.
         const bool inlineBody = !request_.source && total_ > 0;
         if (!deadline_.arm(req_.handle)) return timedOut();
-        if (!WinHttpSendRequest(req_.handle, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
-                                inlineBody ? const_cast<char*>(request_.body.data()) : WINHTTP_NO_REQUEST_DATA,
-                                inlineBody ? totalArg : 0, totalArg, 0))
+        if (!WinHttpSendRequest(
+                req_.handle, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
+                inlineBody ? const_cast<char*>(request_.body.data()) : WINHTTP_NO_REQUEST_DATA,
+                inlineBody ? totalArg : 0, totalArg, 0))
             return failCode(GetLastError());
         return {};
     }
@@ -226,7 +235,8 @@ private:
         if (!request_.source) return {};
         std::int64_t sent = 0;
         while (sent < total_) {
-            const std::size_t cap = static_cast<std::size_t>(std::min<std::int64_t>(kChunk, total_ - sent));
+            const std::size_t cap =
+                static_cast<std::size_t>(std::min<std::int64_t>(kChunk, total_ - sent));
             auto got = request_.source->read(buffer_.data(), cap);
             if (!got) return fail(prefix_ + got.error().message);
             const std::size_t n = std::min(*got, cap);
@@ -259,7 +269,8 @@ private:
         DWORD status = 0;
         DWORD size = sizeof status;
         if (!WinHttpQueryHeaders(req_.handle, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                                 WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX))
+                                 WINHTTP_HEADER_NAME_BY_INDEX, &status, &size,
+                                 WINHTTP_NO_HEADER_INDEX))
             return failCode(GetLastError());
         response.status = static_cast<int>(status);
         response.headers = rawHeaders();
@@ -268,13 +279,15 @@ private:
 
     std::vector<HttpHeader> rawHeaders() {
         DWORD bytes = 0;
-        WinHttpQueryHeaders(req_.handle, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX,
-                            WINHTTP_NO_OUTPUT_BUFFER, &bytes, WINHTTP_NO_HEADER_INDEX);
+        WinHttpQueryHeaders(req_.handle, WINHTTP_QUERY_RAW_HEADERS_CRLF,
+                            WINHTTP_HEADER_NAME_BY_INDEX, WINHTTP_NO_OUTPUT_BUFFER, &bytes,
+                            WINHTTP_NO_HEADER_INDEX);
         if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || bytes == 0) return {};
         std::wstring raw(bytes / sizeof(wchar_t) + 1, L'\0');
         bytes = static_cast<DWORD>(raw.size() * sizeof(wchar_t));
-        if (!WinHttpQueryHeaders(req_.handle, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX,
-                                 raw.data(), &bytes, WINHTTP_NO_HEADER_INDEX))
+        if (!WinHttpQueryHeaders(req_.handle, WINHTTP_QUERY_RAW_HEADERS_CRLF,
+                                 WINHTTP_HEADER_NAME_BY_INDEX, raw.data(), &bytes,
+                                 WINHTTP_NO_HEADER_INDEX))
             return {};
         raw.resize(bytes / sizeof(wchar_t));
         return parseRawHeaders(narrow(raw));
@@ -291,12 +304,14 @@ private:
             DWORD want = static_cast<DWORD>(kChunk);
             if (deadline_.limited()) {
                 DWORD available = 0;
-                if (!WinHttpQueryDataAvailable(req_.handle, &available)) return failCode(GetLastError());
+                if (!WinHttpQueryDataAvailable(req_.handle, &available))
+                    return failCode(GetLastError());
                 if (available == 0) break;
                 want = static_cast<DWORD>(std::min<std::size_t>(available, kChunk));
             }
             DWORD n = 0;
-            if (!WinHttpReadData(req_.handle, buffer_.data(), want, &n)) return failCode(GetLastError());
+            if (!WinHttpReadData(req_.handle, buffer_.data(), want, &n))
+                return failCode(GetLastError());
             if (n == 0) break;
             received += n;
             if (!sink) continue;
@@ -319,7 +334,8 @@ private:
         const std::string length = response.header("Content-Length");
         std::int64_t value = 0;
         const auto [end, ec] = std::from_chars(length.data(), length.data() + length.size(), value);
-        if (!length.empty() && ec == std::errc() && end == length.data() + length.size()) return value;
+        if (!length.empty() && ec == std::errc() && end == length.data() + length.size())
+            return value;
         return -1;
     }
 

@@ -11,7 +11,8 @@
 inline std::wstring longPath(const std::filesystem::path& path) {
     const std::wstring& text = path.native();
     // 248: the longest directory name CreateDirectoryW takes without the prefix.
-    if (text.size() < 248 || text.starts_with(L"\\\\?\\") || text.starts_with(L"\\\\.\\")) return text;
+    if (text.size() < 248 || text.starts_with(L"\\\\?\\") || text.starts_with(L"\\\\.\\"))
+        return text;
     const DWORD need = GetFullPathNameW(text.c_str(), 0, nullptr, nullptr);
     if (need == 0) return text;
     std::wstring full(need, L'\0');

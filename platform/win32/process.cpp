@@ -78,16 +78,18 @@ std::wstring environmentBlock(const std::vector<std::pair<std::string, std::stri
     for (const auto& [name, value] : overrides) {
         const std::wstring wname = widen(name);
         if (wname.empty() || wname.find(L'=') != std::wstring::npos) continue;
-        std::erase_if(entries, [&](const std::wstring& e) { return sameName(variableName(e), wname); });
+        std::erase_if(entries,
+                      [&](const std::wstring& e) { return sameName(variableName(e), wname); });
         entries.push_back(wname + L'=' + widen(value));
     }
     // Windows keeps the block sorted by name, without regard to case.
-    std::stable_sort(entries.begin(), entries.end(), [](const std::wstring& a, const std::wstring& b) {
-        const auto na = variableName(a);
-        const auto nb = variableName(b);
-        return CompareStringOrdinal(na.data(), static_cast<int>(na.size()), nb.data(),
-                                    static_cast<int>(nb.size()), TRUE) == CSTR_LESS_THAN;
-    });
+    std::stable_sort(
+        entries.begin(), entries.end(), [](const std::wstring& a, const std::wstring& b) {
+            const auto na = variableName(a);
+            const auto nb = variableName(b);
+            return CompareStringOrdinal(na.data(), static_cast<int>(na.size()), nb.data(),
+                                        static_cast<int>(nb.size()), TRUE) == CSTR_LESS_THAN;
+        });
     std::wstring block;
     for (const auto& e : entries) {
         block += e;
@@ -153,8 +155,9 @@ struct StdoutPipe {
         SECURITY_ATTRIBUTES sa{};
         sa.nLength = sizeof sa;
         sa.bInheritHandle = TRUE;
-        nul.handle = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
-                                 OPEN_EXISTING, 0, nullptr);
+        nul.handle =
+            CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                        &sa, OPEN_EXISTING, 0, nullptr);
         if (nul.handle == INVALID_HANDLE_VALUE) {
             nul.handle = nullptr;
             return false;
@@ -243,11 +246,13 @@ Result<Process> startProcess(const ProcessOptions& options) {
 
     STARTUPINFOEXW info = startupInfo(options);
     StdoutPipe pipe;
-    if (options.captureStdout && !pipe.attach(info, flags)) return failStart(options, GetLastError());
+    if (options.captureStdout && !pipe.attach(info, flags))
+        return failStart(options, GetLastError());
 
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(application, line.data(), nullptr, nullptr, options.captureStdout ? TRUE : FALSE,
-                        flags, environment.empty() ? nullptr : environment.data(),
+    if (!CreateProcessW(application, line.data(), nullptr, nullptr,
+                        options.captureStdout ? TRUE : FALSE, flags,
+                        environment.empty() ? nullptr : environment.data(),
                         workDir.empty() ? nullptr : workDir.c_str(), &info.StartupInfo, &pi))
         return failStart(options, GetLastError());
     CloseHandle(pi.hThread);

@@ -18,10 +18,13 @@ Request requestFrom(std::string_view text) {
         const auto end = text.find('\n');
         const auto item = text.substr(0, end);
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (line == 0) req.method = item;
-        else if (line == 1) req.path = item;
+        if (line == 0)
+            req.method = item;
+        else if (line == 1)
+            req.path = item;
         else if (auto colon = item.find(':'); colon != std::string_view::npos)
-            req.headers.emplace_back(std::string(item.substr(0, colon)), std::string(item.substr(colon + 1)));
+            req.headers.emplace_back(std::string(item.substr(0, colon)),
+                                     std::string(item.substr(colon + 1)));
         ++line;
     }
     return req;
@@ -41,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (req.header("Host") != "127.0.0.1:47200") std::abort();
     const auto origin = req.header("Origin");
     if (!origin.empty() && origin != "http://127.0.0.1:47200") std::abort();
-    if (req.method == "POST" && req.path.starts_with("/api/") && req.header("Content-Type") != "application/json")
+    if (req.method == "POST" && req.path.starts_with("/api/") &&
+        req.header("Content-Type") != "application/json")
         std::abort();
     return 0;
 }

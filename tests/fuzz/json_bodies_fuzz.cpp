@@ -1,8 +1,8 @@
 // Request bodies through every decoder of the local API and the documents the
 // launcher reads: none may crash, and whatever decodes must encode again.
-#include "localapi/json.h"
 #include "install/maintenance.h"
 #include "install/manifest.h"
+#include "localapi/json.h"
 #include "publish/requests.h"
 #include "selfupdate/release.h"
 

@@ -23,7 +23,8 @@ TEST(ReadWholeFile, ReadsEveryByteAndReportsAMissingFile) {
     EXPECT_EQ(readWholeFile(dir.path() / "empty").value_or("failed"), "");
     const auto missing = readWholeFile(dir.path() / "missing");
     ASSERT_FALSE(missing.has_value());
-    EXPECT_NE(missing.error().message.find("missing"), std::string::npos) << missing.error().message;
+    EXPECT_NE(missing.error().message.find("missing"), std::string::npos)
+        << missing.error().message;
 }
 
 TEST(CreateDirectories, MakesEachMissingPartWith0755WhateverTheMask) {
@@ -34,11 +35,12 @@ TEST(CreateDirectories, MakesEachMissingPartWith0755WhateverTheMask) {
     ::umask(mask);
     ASSERT_TRUE(made.has_value()) << made.error().message;
     using std::filesystem::perms;
-    const perms expected = perms::owner_all | perms::group_read | perms::group_exec | perms::others_read |
-                           perms::others_exec;
+    const perms expected = perms::owner_all | perms::group_read | perms::group_exec |
+                           perms::others_read | perms::others_exec;
     for (const char* p : {"a", "a/b", "a/b/c"}) EXPECT_EQ(permsOf(dir.path() / p), expected) << p;
 
-    EXPECT_TRUE(createDirectories(dir.path() / "a/b").has_value()) << "an existing directory is success";
+    EXPECT_TRUE(createDirectories(dir.path() / "a/b").has_value())
+        << "an existing directory is success";
     dir.write("file", "x");
     EXPECT_FALSE(createDirectories(dir.path() / "file/below").has_value());
     EXPECT_FALSE(createDirectories(dir.path() / "file").has_value());

@@ -34,14 +34,38 @@ TEST(GetJSON, RetriesWithGrowingPauses) {
         {"two 500 then 200", {{.status = 500}, {.status = 500}, {.body = body}}, true, "", 3, 3s},
         {"404 stops at once", {{.status = 404}}, false, kNoRelease, 1, 0s},
         {"four 503", {{.status = 503}}, false, "HTTP 503", 4, 10s},
-        {"no connection", {{.status = 0, .transportError = "connection refused"}}, false,
-         "connection refused", 4, 10s},
+        {"no connection",
+         {{.status = 0, .transportError = "connection refused"}},
+         false,
+         "connection refused",
+         4,
+         10s},
         {"503 then 404", {{.status = 503}, {.status = 404}}, false, kNoRelease, 2, 1s},
         // A body that breaks off belongs to its answer: a 200 is not asked for again.
-        {"200 cut off", {{.body = body.substr(0, 5), .transportError = "cut"}, {.body = body}}, false, "cut", 1, 0s},
-        {"200 cut before the body", {{.transportError = "timed out"}, {.body = body}}, false, "timed out", 1, 0s},
-        {"503 cut off", {{.status = 503, .body = "bu", .transportError = "cut"}}, false, "HTTP 503", 4, 10s},
-        {"404 cut off", {{.status = 404, .body = "no", .transportError = "cut"}}, false, kNoRelease, 1, 0s},
+        {"200 cut off",
+         {{.body = body.substr(0, 5), .transportError = "cut"}, {.body = body}},
+         false,
+         "cut",
+         1,
+         0s},
+        {"200 cut before the body",
+         {{.transportError = "timed out"}, {.body = body}},
+         false,
+         "timed out",
+         1,
+         0s},
+        {"503 cut off",
+         {{.status = 503, .body = "bu", .transportError = "cut"}},
+         false,
+         "HTTP 503",
+         4,
+         10s},
+        {"404 cut off",
+         {{.status = 404, .body = "no", .transportError = "cut"}},
+         false,
+         kNoRelease,
+         1,
+         0s},
     };
     for (const auto& c : cases) {
         InstallRig rig;
@@ -59,7 +83,8 @@ TEST(GetJSON, RetriesWithGrowingPauses) {
 }
 
 TEST(Check, BadDocumentsFailAtOnceAndKeepTheLastResult) {
-    const std::string tooLong = R"({"version":"1","pad":")" + std::string(kJSONLimit, 'x') + R"("})";
+    const std::string tooLong =
+        R"({"version":"1","pad":")" + std::string(kJSONLimit, 'x') + R"("})";
     const char* bodies[] = {"not json", R"({"version":7})", R"({"files":{}})"};
     std::vector<std::string> all(std::begin(bodies), std::end(bodies));
     all.push_back(tooLong);
@@ -83,7 +108,8 @@ TEST(Check, BadDocumentsFailAtOnceAndKeepTheLastResult) {
 }
 
 TEST(Needed, FollowsTheInstallDirectoryAndLocalManifest) {
-    const std::vector<FileEntry> release = {entryFor("Game.exe", "MZgame"), entryFor("data/a.pak", "aaaa"),
+    const std::vector<FileEntry> release = {entryFor("Game.exe", "MZgame"),
+                                            entryFor("data/a.pak", "aaaa"),
                                             entryFor("data/b.pak", "bb")};
     const auto upper = [](FileEntry e) {
         for (auto& c : e.sha256) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -97,15 +123,27 @@ TEST(Needed, FollowsTheInstallDirectoryAndLocalManifest) {
     };
     const Case cases[] = {
         {"fresh", {}, std::nullopt, {"Game.exe", "data/a.pak", "data/b.pak"}},
-        {"all current", {{"Game.exe", "MZgame"}, {"data/a.pak", "aaaa"}, {"data/b.pak", "bb"}}, release, {}},
-        {"no local manifest", {{"Game.exe", "MZgame"}, {"data/a.pak", "aaaa"}, {"data/b.pak", "bb"}},
-         std::nullopt, {"Game.exe", "data/a.pak", "data/b.pak"}},
-        {"one byte short", {{"Game.exe", "MZgame"}, {"data/a.pak", "aaa"}, {"data/b.pak", "bb"}}, release,
+        {"all current",
+         {{"Game.exe", "MZgame"}, {"data/a.pak", "aaaa"}, {"data/b.pak", "bb"}},
+         release,
+         {}},
+        {"no local manifest",
+         {{"Game.exe", "MZgame"}, {"data/a.pak", "aaaa"}, {"data/b.pak", "bb"}},
+         std::nullopt,
+         {"Game.exe", "data/a.pak", "data/b.pak"}},
+        {"one byte short",
+         {{"Game.exe", "MZgame"}, {"data/a.pak", "aaa"}, {"data/b.pak", "bb"}},
+         release,
          {"data/a.pak"}},
         // Same size, damaged in place: the check reads no content.
-        {"damaged in place", {{"Game.exe", "MZgame"}, {"data/a.pak", "aXaa"}, {"data/b.pak", "bb"}}, release, {}},
-        {"hash in capitals locally", {{"Game.exe", "MZgame"}, {"data/a.pak", "aaaa"}, {"data/b.pak", "bb"}},
-         std::vector<FileEntry>{release[0], upper(release[1]), release[2]}, {"data/a.pak"}},
+        {"damaged in place",
+         {{"Game.exe", "MZgame"}, {"data/a.pak", "aXaa"}, {"data/b.pak", "bb"}},
+         release,
+         {}},
+        {"hash in capitals locally",
+         {{"Game.exe", "MZgame"}, {"data/a.pak", "aaaa"}, {"data/b.pak", "bb"}},
+         std::vector<FileEntry>{release[0], upper(release[1]), release[2]},
+         {"data/a.pak"}},
         {"file missing", {{"Game.exe", "MZgame"}, {"data/b.pak", "bb"}}, release, {"data/a.pak"}},
     };
     for (const auto& c : cases) {
@@ -136,7 +174,8 @@ TEST(Needed, DirectoryInPlaceOfAFileAndEmptyRelease) {
 
 TEST(RunCheck, RecordsTheResultAndItsState) {
     InstallRig rig;
-    rig.server.on(kManifestPath, {{.status = 404}, {.body = manifestText("7", {entryFor("Game.exe", "MZ")})}});
+    rig.server.on(kManifestPath,
+                  {{.status = 404}, {.body = manifestText("7", {entryFor("Game.exe", "MZ")})}});
     runCheck(rig.in);
     Progress p = rig.state.snapshot();
     EXPECT_EQ(p.state, RunState::error);
@@ -151,7 +190,8 @@ TEST(RunCheck, RecordsTheResultAndItsState) {
     EXPECT_EQ(p.need, 2);
     EXPECT_EQ(p.needN, 1);
     EXPECT_TRUE(p.checked);
-    rig.state.withRelease([](Progress&, std::optional<Manifest>& m) { EXPECT_EQ(m->version, "7"); });
+    rig.state.withRelease(
+        [](Progress&, std::optional<Manifest>& m) { EXPECT_EQ(m->version, "7"); });
 }
 
 TEST(RunCheck, DoesNothingWhileBusy) {
@@ -179,7 +219,8 @@ TEST(RunCheck, ARunBegunDuringTheCheckKeepsItsState) {
         for (bool checkFails : {false, true}) {
             InstallRig rig;
             const auto manifest = manifestText("1", {});
-            rig.in.manifests = [&](const HttpRequest&, const BodySink& sink) -> Result<HttpResponse> {
+            rig.in.manifests = [&](const HttpRequest&,
+                                   const BodySink& sink) -> Result<HttpResponse> {
                 rig.state.run().update([&](Progress& p) { p.state = c.begun; });
                 rig.state.run().update([&](Progress& p) { p.state = c.endsAs; });
                 if (checkFails) return HttpResponse{.status = 404};
@@ -187,7 +228,8 @@ TEST(RunCheck, ARunBegunDuringTheCheckKeepsItsState) {
                 return HttpResponse{.status = 200};
             };
             runCheck(rig.in);
-            EXPECT_EQ(rig.state.snapshot().state, c.endsAs) << stateName(c.begun) << " " << checkFails;
+            EXPECT_EQ(rig.state.snapshot().state, c.endsAs)
+                << stateName(c.begun) << " " << checkFails;
             EXPECT_EQ(rig.state.snapshot().error, "");
         }
     }

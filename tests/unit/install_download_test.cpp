@@ -20,15 +20,19 @@ FileEntry entryFor(const std::string& path, const std::string& content) {
     return FileEntry{path, static_cast<std::int64_t>(content.size()), sha256Hex(content).value()};
 }
 
-std::string blobPath(const FileEntry& e) { return "/game/blob/" + e.sha256; }
+std::string blobPath(const FileEntry& e) {
+    return "/game/blob/" + e.sha256;
+}
 
-void publish(InstallRig& rig, const std::string& version, const std::vector<std::pair<std::string, std::string>>& files) {
+void publish(InstallRig& rig, const std::string& version,
+             const std::vector<std::pair<std::string, std::string>>& files) {
     std::vector<FileEntry> entries;
     for (const auto& [path, content] : files) {
         entries.push_back(entryFor(path, content));
         rig.server.on(blobPath(entries.back()), {{.body = content}});
     }
-    rig.server.on("/game/manifest.json", {{.body = encodeManifest(Manifest{.version = version, .files = entries})}});
+    rig.server.on("/game/manifest.json",
+                  {{.body = encodeManifest(Manifest{.version = version, .files = entries})}});
 }
 
 const auto noProgress = [](std::int64_t) {};
@@ -49,7 +53,10 @@ TEST(FetchBlob, BadAnswersNeverTouchTheGameFile) {
         {"one byte too many", {.body = content + "X"}, kWrongSize, false},
         {"right size, wrong bytes", {.body = wrong}, kBadHash, false},
         {"cut short", {.body = content.substr(0, 1000)}, kBadHash, false},
-        {"connection breaks", {.body = content.substr(0, 300 * 1024), .transportError = "broken"}, "broken", true},
+        {"connection breaks",
+         {.body = content.substr(0, 300 * 1024), .transportError = "broken"},
+         "broken",
+         true},
         {"status", {.status = 503, .body = "busy"}, "HTTP 503", false},
     };
     for (const auto& c : cases) {
@@ -58,7 +65,8 @@ TEST(FetchBlob, BadAnswersNeverTouchTheGameFile) {
         rig.server.on(blobPath(entry), {c.answer});
         const auto got = fetchBlob(rig.in, entry, rig.dir.path() / "data/a.pak", noProgress);
         ASSERT_FALSE(got.has_value()) << c.name;
-        EXPECT_TRUE(got.error().message.starts_with(c.error)) << c.name << ": " << got.error().message;
+        EXPECT_TRUE(got.error().message.starts_with(c.error))
+            << c.name << ": " << got.error().message;
         EXPECT_EQ(rig.dir.read("data/a.pak"), "old") << c.name;
         EXPECT_EQ(rig.dir.exists("data/a.pak.part"), c.partStays) << c.name;
     }
@@ -136,11 +144,13 @@ TEST(Download, ARefusedPathStopsTheRunWithEarlierFilesInPlace) {
     for (const std::string& hostile : {"../x"s, ""s, "C:/x"s, "config.json\0x"s}) {
         InstallRig rig;
         rig.dir.write("config.json", "token");
-        std::vector<FileEntry> entries = {entryFor("a.txt", "a"), FileEntry{hostile, 1, sha256Hex("x").value()},
+        std::vector<FileEntry> entries = {entryFor("a.txt", "a"),
+                                          FileEntry{hostile, 1, sha256Hex("x").value()},
                                           entryFor("b.txt", "b")};
         rig.server.on(blobPath(entries[0]), {{.body = "a"}});
         rig.server.on(blobPath(entries[1]), {{.body = "x"}});
-        rig.server.on("/game/manifest.json", {{.body = encodeManifest(Manifest{.version = "1", .files = entries})}});
+        rig.server.on("/game/manifest.json",
+                      {{.body = encodeManifest(Manifest{.version = "1", .files = entries})}});
         rig.dir.write("extra.txt", "stays: no sweep after a failure");
         const auto got = download(rig.in);
         ASSERT_FALSE(got.has_value());
@@ -175,8 +185,9 @@ TEST(Download, UpdatesSweepsAndWritesTheLocalManifest) {
     ASSERT_TRUE(local.has_value());
     EXPECT_EQ(local->version, "2");
     using std::filesystem::perms;
-    EXPECT_EQ(std::filesystem::status(rig.dir.path() / kLocalManifestName).permissions() & perms::all,
-              perms::owner_read | perms::owner_write | perms::group_read | perms::others_read);
+    EXPECT_EQ(
+        std::filesystem::status(rig.dir.path() / kLocalManifestName).permissions() & perms::all,
+        perms::owner_read | perms::owner_write | perms::group_read | perms::others_read);
     // keep.pak was current: only the changed file was fetched again.
     EXPECT_EQ(rig.server.requests(blobPath(entryFor("data/keep.pak", "keep"))), 1);
 
@@ -192,14 +203,17 @@ TEST(Sweep, RemovesLinksAsLinksAndKeepsWhatTheyPointTo) {
     ScratchDir outside;
     outside.write("precious/file.txt", "mine");
     InstallRig rig;
-    std::filesystem::create_directory_symlink(outside.path() / "precious", rig.dir.path() / "dirlink");
-    std::filesystem::create_symlink(outside.path() / "precious/file.txt", rig.dir.path() / "filelink");
+    std::filesystem::create_directory_symlink(outside.path() / "precious",
+                                              rig.dir.path() / "dirlink");
+    std::filesystem::create_symlink(outside.path() / "precious/file.txt",
+                                    rig.dir.path() / "filelink");
     sweep(rig.dir.path(), Manifest{.files = std::vector<FileEntry>{}});
     EXPECT_FALSE(rig.dir.exists("dirlink"));
     EXPECT_FALSE(rig.dir.exists("filelink"));
     EXPECT_EQ(outside.read("precious/file.txt"), "mine");
 
-    std::filesystem::create_directory_symlink(outside.path() / "precious", rig.dir.path() / "dirlink");
+    std::filesystem::create_directory_symlink(outside.path() / "precious",
+                                              rig.dir.path() / "dirlink");
     rig.dir.write("inner/x", "x");
     ASSERT_TRUE(uninstall(rig.in));
     EXPECT_TRUE(std::filesystem::is_directory(rig.dir.path()));
@@ -243,9 +257,12 @@ TEST(Progress, SpeedIsTheAverageOfTheRunAfterAFifthOfASecond) {
         double previous;
         double expected;
     };
-    const Case cases[] = {{1000, 100ms, 7, 7},  {1000, 200ms, 7, 7},
-                          {1000, 250ms, 7, 4000}, {3 << 20, 2s, 0, 1.5 * (1 << 20)}};
-    for (const auto& c : cases) EXPECT_DOUBLE_EQ(averageSpeed(c.done, c.elapsed, c.previous), c.expected);
+    const Case cases[] = {{1000, 100ms, 7, 7},
+                          {1000, 200ms, 7, 7},
+                          {1000, 250ms, 7, 4000},
+                          {3 << 20, 2s, 0, 1.5 * (1 << 20)}};
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(averageSpeed(c.done, c.elapsed, c.previous), c.expected);
 }
 
 TEST(Progress, DoneCountsFinishedFilesAndFallsBackOnARetry) {
@@ -254,9 +271,11 @@ TEST(Progress, DoneCountsFinishedFilesAndFallsBackOnARetry) {
     const std::string b(kReadBuffer * 2, 'b');
     publish(rig, "1", {{"a", a}, {"b", b}});
     // b: the first attempt has a wrong last byte, the second is right.
-    rig.server.on(blobPath(entryFor("b", b)), {{.body = b.substr(0, b.size() - 1) + "x", .perChunk = 25ms},
-                                               {.body = b, .perChunk = 25ms}});
-    rig.server.on(blobPath(entryFor("a", a)), {{.body = a, .chunk = kReadBuffer, .perChunk = 100ms}});
+    rig.server.on(blobPath(entryFor("b", b)),
+                  {{.body = b.substr(0, b.size() - 1) + "x", .perChunk = 25ms},
+                   {.body = b, .perChunk = 25ms}});
+    rig.server.on(blobPath(entryFor("a", a)),
+                  {{.body = a, .chunk = kReadBuffer, .perChunk = 100ms}});
     std::vector<std::pair<std::int64_t, double>> seen;
     rig.clock.onSleep = [&](Clock::Duration) {
         const Progress p = rig.state.snapshot();
@@ -279,7 +298,8 @@ TEST(Progress, DoneCountsFinishedFilesAndFallsBackOnARetry) {
         for (const auto& s : seen) v.push_back(s.first);
         return v;
     }();
-    EXPECT_EQ(dones, (std::vector<std::int64_t>{0, buffer, 2 * buffer, 3 * buffer, 4 * buffer, 3 * buffer}));
+    EXPECT_EQ(dones, (std::vector<std::int64_t>{0, buffer, 2 * buffer, 3 * buffer, 4 * buffer,
+                                                3 * buffer}));
     // 0.2 s (a) + 0.2 s (bad b) + 1 s (pause) + 0.2 s (b) = 1.6 s for four buffers.
     EXPECT_NEAR(p.speed, 4.0 * buffer / 1.6, 1);
 }
@@ -310,7 +330,8 @@ TEST(Uninstall, RefusesOnlyWhileDownloadingAndResetsTheRecord) {
     EXPECT_EQ(p.state, RunState::idle);
     EXPECT_EQ(p.total, 0);
     EXPECT_FALSE(p.checked);
-    rig.state.withRelease([](Progress&, std::optional<Manifest>& m) { EXPECT_EQ(m->version, "kept"); });
+    rig.state.withRelease(
+        [](Progress&, std::optional<Manifest>& m) { EXPECT_EQ(m->version, "kept"); });
 }
 
 // The uninstall's steps: test, work without the lock, final change since the mark.
@@ -330,7 +351,8 @@ TEST(Uninstall, ARunBegunDuringTheRemovalKeepsItsState) {
 }
 
 TEST(GameConfig, IsCompactEscapedAndTakesTheTokenWithoutRegardToCase) {
-    EXPECT_EQ(gameConfig("http://s", "a<b>&c"), R"({"server":"http://s","token":"a\u003cb\u003e\u0026c"})");
+    EXPECT_EQ(gameConfig("http://s", "a<b>&c"),
+              R"({"server":"http://s","token":"a\u003cb\u003e\u0026c"})");
     struct Case {
         std::string body;
         std::string token;
@@ -343,7 +365,8 @@ TEST(GameConfig, IsCompactEscapedAndTakesTheTokenWithoutRegardToCase) {
         {"not json", ""},
         {R"({"token":5})", ""},
         {R"({"token":")" + std::string(kPlayBodyLimit, 't') + R"("})", ""},
-        {R"({"token":")" + std::string(kPlayBodyLimit - 12, 't') + R"("})", std::string(kPlayBodyLimit - 12, 't')},
+        {R"({"token":")" + std::string(kPlayBodyLimit - 12, 't') + R"("})",
+         std::string(kPlayBodyLimit - 12, 't')},
     };
     for (const auto& c : cases) EXPECT_EQ(playToken(c.body), c.token) << c.body.substr(0, 30);
 }
@@ -351,7 +374,8 @@ TEST(GameConfig, IsCompactEscapedAndTakesTheTokenWithoutRegardToCase) {
 TEST(Download, PlacesFilesInBatchesAndRetriesAFailedRename) {
     InstallRig rig;
     std::vector<std::pair<std::string, std::string>> files;
-    for (int i = 0; i < 150; ++i) files.emplace_back("d/f" + std::to_string(i), "content " + std::to_string(i));
+    for (int i = 0; i < 150; ++i)
+        files.emplace_back("d/f" + std::to_string(i), "content " + std::to_string(i));
     // A name given twice: the later entry wins, as when the files go one by one.
     files.emplace_back("d/f3", "second f3");
     publish(rig, "1", files);
@@ -391,7 +415,8 @@ MixedRelease mixedRelease(std::size_t count, const std::set<std::size_t>& large)
     MixedRelease r;
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t size = large.contains(i) ? kAheadFileSize + 1 : 100 + i;
-        r.files.emplace_back("d/f" + std::to_string(i), std::string(size, static_cast<char>('a' + i % 26)));
+        r.files.emplace_back("d/f" + std::to_string(i),
+                             std::string(size, static_cast<char>('a' + i % 26)));
     }
     return r;
 }
@@ -432,14 +457,16 @@ TEST(Download, FetchedAheadFilesFollowTheRulesOfOneAfterAnother) {
         const std::string& right = release.files[c.failing].second;
         if (c.fault == Fault::refusedPath) entries[c.failing].path = "../escape";
         if (c.fault == Fault::wrongContent || c.fault == Fault::status) {
-            const FakeAnswer bad = c.fault == Fault::status ? FakeAnswer{.status = 503, .body = "busy"}
-                                                            : FakeAnswer{.body = std::string(right.size(), '?')};
+            const FakeAnswer bad = c.fault == Fault::status
+                                       ? FakeAnswer{.status = 503, .body = "busy"}
+                                       : FakeAnswer{.body = std::string(right.size(), '?')};
             std::deque<FakeAnswer> answers(std::min(c.badAnswers, kFileAttempts), bad);
             if (c.badAnswers < kFileAttempts) answers.push_back({.body = right});
             rig.server.on(blobPath(entries[c.failing]), answers);
         }
         const bool ok = c.error.empty();
-        rig.server.on("/game/manifest.json", {{.body = encodeManifest(Manifest{.version = "1", .files = entries})}});
+        rig.server.on("/game/manifest.json",
+                      {{.body = encodeManifest(Manifest{.version = "1", .files = entries})}});
         // When a large file is first asked for, File names it and Done holds every file before it.
         std::vector<std::string> mismatches;
         std::set<std::string> asked;
@@ -460,7 +487,8 @@ TEST(Download, FetchedAheadFilesFollowTheRulesOfOneAfterAnother) {
         EXPECT_EQ(rig.clock.slept(), c.slept) << c.name;
         EXPECT_TRUE(mismatches.empty()) << c.name << ": " << mismatches.front();
         if (c.fault == Fault::wrongContent || c.fault == Fault::status) {
-            EXPECT_EQ(rig.server.requests(blobPath(entries[c.failing])), std::min(c.badAnswers + 1, kFileAttempts))
+            EXPECT_EQ(rig.server.requests(blobPath(entries[c.failing])),
+                      std::min(c.badAnswers + 1, kFileAttempts))
                 << c.name;
         }
         for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -476,9 +504,11 @@ TEST(Download, FetchedAheadFilesFollowTheRulesOfOneAfterAnother) {
         const std::int64_t done = ok                              ? p.total
                                   : c.fault == Fault::refusedPath ? release.sizeBefore(c.failing)
                                   : c.fault == Fault::status      ? release.sizeBefore(c.failing)
-                                                                  : release.sizeBefore(c.failing + 1);
+                                                             : release.sizeBefore(c.failing + 1);
         EXPECT_EQ(p.done, done) << c.name;
-        const std::size_t last = ok ? entries.size() - 1 : c.fault == Fault::refusedPath ? c.failing - 1 : c.failing;
+        const std::size_t last = ok                              ? entries.size() - 1
+                                 : c.fault == Fault::refusedPath ? c.failing - 1
+                                                                 : c.failing;
         EXPECT_EQ(p.file, entries[last].path) << c.name;
         EXPECT_EQ(rig.dir.exists(kLocalManifestName), ok) << c.name;
     }

@@ -21,7 +21,8 @@ using Files = std::vector<std::pair<std::string, std::string>>;
 Manifest releaseOf(const std::string& version, const Files& files) {
     Manifest m{.version = version, .files = std::vector<FileEntry>{}};
     for (const auto& [path, content] : files) {
-        m.files->push_back({path, static_cast<std::int64_t>(content.size()), sha256Hex(content).value()});
+        m.files->push_back(
+            {path, static_cast<std::int64_t>(content.size()), sha256Hex(content).value()});
         m.total += static_cast<std::int64_t>(content.size());
     }
     return m;
@@ -63,7 +64,8 @@ TEST(PartialNames, AreNeverAnEntryAFolderOfOneOrAnotherPartial) {
         {{"x", "x.part", "x.1.part"}, {{"x", "x.2.part"}}},
         {{"x", "x.part/y"}, {{"x", "x.1.part"}}},
         {{"a", "a.1", "a.part", "a.1.part"}, {{"a", "a.2.part"}, {"a.1", "a.1.1.part"}}},
-        {{"d/x.part", "d/x", "d/x.part.part"}, {{"d/x", "d/x.1.part"}, {"d/x.part", "d/x.part.1.part"}}},
+        {{"d/x.part", "d/x", "d/x.part.part"},
+         {{"d/x", "d/x.1.part"}, {"d/x.part", "d/x.part.1.part"}}},
     };
     for (const auto& c : cases) {
         Files files;
@@ -72,13 +74,15 @@ TEST(PartialNames, AreNeverAnEntryAFolderOfOneOrAnotherPartial) {
         const PartialNames partials(release, *release.files);
         std::set<std::string> taken;
         for (const auto& n : c.names)
-            for (auto p = std::filesystem::path(n); !p.empty(); p = p.parent_path()) taken.insert(p.generic_string());
+            for (auto p = std::filesystem::path(n); !p.empty(); p = p.parent_path())
+                taken.insert(p.generic_string());
         for (const auto& n : c.names) {
             const auto part = partials.of(n).generic_string();
             EXPECT_TRUE(part.ends_with(".part")) << part;
             EXPECT_TRUE(taken.insert(part).second) << n << " -> " << part << " is taken";
         }
-        for (const auto& [name, part] : c.expected) EXPECT_EQ(partials.of(name).generic_string(), part) << name;
+        for (const auto& [name, part] : c.expected)
+            EXPECT_EQ(partials.of(name).generic_string(), part) << name;
     }
 }
 
@@ -103,10 +107,10 @@ TEST(Download, ANameAndItsPartialNameBothArriveExact) {
 // old or the new release lists every file that does not hold its content; and
 // after a failed run the old release comes back exact.
 TEST(Download, TheCheckListsEveryFileARunHasTouchedAtAnyMoment) {
-    const Files a = {{"Game.exe", "MZ-A"}, {"data/one", "one-A"}, {"data/same", "same"},
-                     {"data/two", "two-A"}, {"data/x", "x-A"}, {"data/x.part", "xp-A"}};
-    const Files b = {{"Game.exe", "MZ-B"}, {"data/one", "one-B"}, {"data/same", "same"},
-                     {"data/two", "two-B"}, {"data/x", "x-B"}, {"data/new", "new"}};
+    const Files a = {{"Game.exe", "MZ-A"},  {"data/one", "one-A"}, {"data/same", "same"},
+                     {"data/two", "two-A"}, {"data/x", "x-A"},     {"data/x.part", "xp-A"}};
+    const Files b = {{"Game.exe", "MZ-B"},  {"data/one", "one-B"}, {"data/same", "same"},
+                     {"data/two", "two-B"}, {"data/x", "x-B"},     {"data/new", "new"}};
     const Manifest ma = releaseOf("A", a);
     const Manifest mb = releaseOf("B", b);
     InstallRig rig;

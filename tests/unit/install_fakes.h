@@ -1,7 +1,7 @@
 #pragma once
 // A scripted game server and a scratch install directory for install tests.
-#include "install/installer.h"
 #include "fake_clock.h"
+#include "install/installer.h"
 
 #include <deque>
 #include <filesystem>
@@ -17,7 +17,8 @@
 struct FakeAnswer {
     int status = 200;
     std::string body;
-    std::string transportError;  // set: the exchange fails after sending the body (status 0: no answer at all)
+    std::string transportError;  // set: the exchange fails after sending the body (status 0: no
+                                 // answer at all)
     std::size_t chunk = 64 * 1024;
     Clock::Duration perChunk{0};  // time that passes while each chunk arrives
 };
@@ -74,14 +75,17 @@ public:
             for (std::size_t off = 0; off < a.body.size(); off += a.chunk) {
                 if (a.perChunk.count() > 0) clock_.sleep(a.perChunk);
                 auto flow = sink(a.status, std::string_view(a.body).substr(off, a.chunk));
-                if (!flow) return std::unexpected(Error{.message = flow.error().message, .status = a.status});
+                if (!flow)
+                    return std::unexpected(
+                        Error{.message = flow.error().message, .status = a.status});
                 if (*flow == Flow::stop) {
                     res.stopped = true;
                     return res;
                 }
             }
             // As the real clients do, a failure after the status keeps it.
-            if (!a.transportError.empty()) return std::unexpected(Error{.message = a.transportError, .status = a.status});
+            if (!a.transportError.empty())
+                return std::unexpected(Error{.message = a.transportError, .status = a.status});
             return res;
         };
     }

@@ -16,7 +16,8 @@ TEST(ParseManifest, ReadsEveryShapeByTheSameRules) {
         std::int64_t firstSize;
     };
     const Case cases[] = {
-        {R"({"version":"1","files":[{"path":"a","size":3,"sha256":"x"}],"total":3})", true, "1", 1, 3, "a", 3},
+        {R"({"version":"1","files":[{"path":"a","size":3,"sha256":"x"}],"total":3})", true, "1", 1,
+         3, "a", 3},
         {R"({"Version":"1","FILES":[{"Path":"a","SIZE":3}]})", true, "1", 1, 0, "a", 3},
         {R"({"version":"1","files":null,"total":0})", true, "1", -1, 0, "", 0},
         {R"({"version":"1","files":[null,{"path":"b"}]})", true, "1", 2, 0, "", 0},
@@ -48,7 +49,9 @@ TEST(ParseManifest, ReadsEveryShapeByTheSameRules) {
 }
 
 TEST(ParseManifest, ReadsBackWhatItWrites) {
-    Manifest m{.version = "2<&>", .files = std::vector<FileEntry>{{"a/b", 4, "ab"}, {"c", 0, ""}}, .total = 4};
+    Manifest m{.version = "2<&>",
+               .files = std::vector<FileEntry>{{"a/b", 4, "ab"}, {"c", 0, ""}},
+               .total = 4};
     const auto back = parseManifest(encodeManifest(m));
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(back->version, m.version);
@@ -61,7 +64,8 @@ TEST(ParseManifest, ReadsBackWhatItWrites) {
 // The quick reader either declines or reads exactly what the general one reads.
 TEST(ParseManifest, TheQuickReaderNeverDisagreesWithTheGeneralOne) {
     const auto entry = [](const std::string& inner) {
-        return R"({"version":"1","files":[{"path":)" + inner + R"(,"size":1,"sha256":"ab"}],"total":1})";
+        return R"({"version":"1","files":[{"path":)" + inner +
+               R"(,"size":1,"sha256":"ab"}],"total":1})";
     };
     const std::string cases[] = {
         " \t\r\n{ \"version\" : \"1\" , \"files\" : [ ] , \"total\" : 0 } ",

@@ -5,12 +5,34 @@
 TEST(GamePath, RefusesPathsThatLeaveTheInstallDirectory) {
     using namespace std::string_view_literals;
     const std::string_view hostile[] = {
-        "",           "../x",        "a/../../b", "C:\\x",    "C:/x",      "\\\\server\\share\\x",
-        "/x",         "a\\..\\..\\b", "..",        "x/..",     "//x",       "c:\\Windows\\x",
-        "/",          ".",           "./",        "a/./..\\b", "NUL",       "data/con.txt",
-        "COM1",       "lpt9.dat",
+        "",
+        "../x",
+        "a/../../b",
+        "C:\\x",
+        "C:/x",
+        "\\\\server\\share\\x",
+        "/x",
+        "a\\..\\..\\b",
+        "..",
+        "x/..",
+        "//x",
+        "c:\\Windows\\x",
+        "/",
+        ".",
+        "./",
+        "a/./..\\b",
+        "NUL",
+        "data/con.txt",
+        "COM1",
+        "lpt9.dat",
         // The system ends a name at a NUL: this one would overwrite config.json.
-        "config.json\0x"sv, "data/\0"sv, "\0"sv, "a\tb", "data/x\n.pak", "\x1f", "saves\\\rold",
+        "config.json\0x"sv,
+        "data/\0"sv,
+        "\0"sv,
+        "a\tb",
+        "data/x\n.pak",
+        "\x1f",
+        "saves\\\rold",
     };
     for (const auto p : hostile) EXPECT_FALSE(gamePath(p).has_value()) << p;
 }

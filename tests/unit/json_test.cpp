@@ -5,7 +5,8 @@
 namespace {
 TEST(EncodeJSON, EscapesMarkupAndEndsWithLineFeed) {
     const Json v = {{"b", "<a href='x'>&</a>"}, {"a", 1}};
-    EXPECT_EQ(encodeJSON(v), "{\"b\":\"\\u003ca href='x'\\u003e\\u0026\\u003c/a\\u003e\",\"a\":1}\n");
+    EXPECT_EQ(encodeJSON(v),
+              "{\"b\":\"\\u003ca href='x'\\u003e\\u0026\\u003c/a\\u003e\",\"a\":1}\n");
 }
 
 TEST(EncodeJSON, ReplacesInvalidUtf8InsteadOfThrowing) {
@@ -20,8 +21,9 @@ TEST(DecodeJSON, TakesTheFirstValueOnly) {
 }
 
 TEST(DecodeJSON, RefusesCutOffAndEmptyInput) {
-    for (const char* text : {"", "{\"a\":", "{\"a\":1", "nope", "{\"a\":1e400", "{\"a\":1e4x}", "{\"a\":--1}",
-                             "{\"a\":1e400e5}", "{\"a\":01e400}", "{\"a\":1.e400}", "{\"a\":1e400.5}"}) {
+    for (const char* text :
+         {"", "{\"a\":", "{\"a\":1", "nope", "{\"a\":1e400", "{\"a\":1e4x}", "{\"a\":--1}",
+          "{\"a\":1e400e5}", "{\"a\":01e400}", "{\"a\":1.e400}", "{\"a\":1e400.5}"}) {
         EXPECT_FALSE(decodeJSON(text)) << text;
     }
 }

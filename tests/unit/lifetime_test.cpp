@@ -10,7 +10,7 @@ namespace {
 struct Case {
     const char* name;
     std::vector<std::chrono::seconds> pings;  // since the loop began
-    std::chrono::seconds busyUntil;            // downloading until then
+    std::chrono::seconds busyUntil;           // downloading until then
     std::chrono::seconds endsAt;
 };
 
@@ -41,8 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"PingedOnce", {10s}, 0s, 32s},
         Case{"PingsKeepItAlive", {4s, 8s, 12s, 16s, 20s, 24s, 28s}, 0s, 50s},
         // A download holds the process; it ends at the first tick after.
-        Case{"BusyThenQuiet", {2s}, 300s, 300s},
-        Case{"BusyNeverPinged", {}, 400s, 400s}),
+        Case{"BusyThenQuiet", {2s}, 300s, 300s}, Case{"BusyNeverPinged", {}, 400s, 400s}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Lifetime, SwitchesFromNeverPingedToPingedOnFirstPing) {

@@ -17,7 +17,8 @@ class TempDir {
 public:
     TempDir() {
         std::random_device rd;
-        path_ = fs::temp_directory_path() / ("zavu-publish-" + std::to_string(rd()) + std::to_string(rd()));
+        path_ = fs::temp_directory_path() /
+                ("zavu-publish-" + std::to_string(rd()) + std::to_string(rd()));
         fs::create_directories(path_);
     }
     ~TempDir() {
@@ -67,15 +68,16 @@ INSTANTIATE_TEST_SUITE_P(
     Trees, ReleaseTreeTest,
     testing::Values(
         // Hidden files and the top-level config.json stay out; hidden folders are entered.
-        TreeCase{"HiddenAndConfig",
-                 {{"Game.exe", "g"},
-                  {"web/index.html", "i"},
-                  {".gitignore", "x"},
-                  {"config.json", "{}"},
-                  {"web/config.json", "{}"},
-                  {"web/.cache/x.bin", "b"},
-                  {".git/HEAD", "ref"}},
-                 {".git/HEAD", "Game.exe", "web/.cache/x.bin", "web/config.json", "web/index.html"}},
+        TreeCase{
+            "HiddenAndConfig",
+            {{"Game.exe", "g"},
+             {"web/index.html", "i"},
+             {".gitignore", "x"},
+             {"config.json", "{}"},
+             {"web/config.json", "{}"},
+             {"web/.cache/x.bin", "b"},
+             {".git/HEAD", "ref"}},
+            {".git/HEAD", "Game.exe", "web/.cache/x.bin", "web/config.json", "web/index.html"}},
         // "." sorts before "/", although the walk visits the folder a first.
         TreeCase{"DotBeforeSlash", {{"a.txt", "1"}, {"a/b", "2"}}, {"a.txt", "a/b"}},
         // Byte order: upper case before lower case, bytes above 0x7f last.
@@ -84,7 +86,10 @@ INSTANTIATE_TEST_SUITE_P(
                  {"B", "_", "a", "b", "\xd7\x90.txt"}},
         // Only the exact top-level name is the launcher's config file.
         TreeCase{"ConfigElsewhere",
-                 {{"Config.json", "{}"}, {"sub/config.json", "{}"}, {"sub/.hidden", "h"}, {"empty", std::nullopt}},
+                 {{"Config.json", "{}"},
+                  {"sub/config.json", "{}"},
+                  {"sub/.hidden", "h"},
+                  {"empty", std::nullopt}},
                  {"Config.json", "sub/config.json"}},
         TreeCase{"EmptyFolder", {{"nothing/here", std::nullopt}}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -98,9 +103,11 @@ TEST(ReleaseTree, RecordsSizeAndDigestOfEachFile) {
     ASSERT_EQ(entries->size(), 2u);
     EXPECT_EQ((*entries)[0].path, "empty");
     EXPECT_EQ((*entries)[0].size, 0);
-    EXPECT_EQ((*entries)[0].sha256, "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ((*entries)[0].sha256,
+              "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
     EXPECT_EQ((*entries)[1].size, 1);
-    EXPECT_EQ((*entries)[1].sha256, "2d711642b726b04401627ca9fbac32f5c8530fb1903cc4db02258717921a4881");
+    EXPECT_EQ((*entries)[1].sha256,
+              "2d711642b726b04401627ca9fbac32f5c8530fb1903cc4db02258717921a4881");
 }
 
 TEST(ReleaseTree, AMissingFolderIsAnError) {
@@ -139,7 +146,8 @@ TEST_P(ReleaseLinkTest, ALinkToAFolderIsNotFollowed) {
     auto entries = collectRelease(dir.path());
     if (c.fails) {
         ASSERT_FALSE(entries);
-        EXPECT_NE(entries.error().message.find(c.link), std::string::npos) << entries.error().message;
+        EXPECT_NE(entries.error().message.find(c.link), std::string::npos)
+            << entries.error().message;
         return;
     }
     ASSERT_TRUE(entries) << entries.error().message;
@@ -156,7 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(LinkCase{"ToTheReleaseFolder", "loop", "", true, {}},
                     LinkCase{"ToAParentOfIt", "up", "..", true, {}},
                     LinkCase{"Dangling", "gone", "missing", true, {}},
-                    LinkCase{"ToAFile", "copy", "Game.exe", false, {"Game.exe", "sub/copy", "sub/f"}},
+                    LinkCase{
+                        "ToAFile", "copy", "Game.exe", false, {"Game.exe", "sub/copy", "sub/f"}},
                     // Hidden names are skipped before anything is read.
                     LinkCase{"HiddenToAFolder", ".loop", "", false, {"Game.exe", "sub/f"}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -166,10 +175,12 @@ TEST(ReleaseTree, ANameThatIsNotUnicodeIsAnError) {
     dir.put("Game.exe", "g");
     // A stray byte on POSIX, an unpaired surrogate on Windows.
     using Char = fs::path::value_type;
-    const fs::path::string_type bad{Char('x'), static_cast<Char>(sizeof(Char) == 1 ? 0xFF : 0xD800)};
+    const fs::path::string_type bad{Char('x'),
+                                    static_cast<Char>(sizeof(Char) == 1 ? 0xFF : 0xD800)};
     dir.put("sub/ok", "1");
     std::ofstream(dir.path() / "sub" / fs::path(bad), std::ios::binary) << "2";
-    if (!fs::exists(dir.path() / "sub" / fs::path(bad))) GTEST_SKIP() << "cannot make such a name here";
+    if (!fs::exists(dir.path() / "sub" / fs::path(bad)))
+        GTEST_SKIP() << "cannot make such a name here";
     auto entries = collectRelease(dir.path());
     ASSERT_FALSE(entries);
     EXPECT_NE(entries.error().message.find("sub"), std::string::npos) << entries.error().message;
@@ -274,7 +285,8 @@ TEST_P(UploadChangeTest, AFileChangedSinceHashingFailsBeforeItsEnd) {
 
 INSTANTIATE_TEST_SUITE_P(Changes, UploadChangeTest,
                          testing::Values(ChangeCase{"Shorter", "abcdefghij", "abc"},
-                                         ChangeCase{"SameSizeOtherBytes", "abcdefghij", "abcdefghiX"}),
+                                         ChangeCase{"SameSizeOtherBytes", "abcdefghij",
+                                                    "abcdefghiX"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(UploadBody, AFolderOrAMissingFileCannotBeOpened) {

@@ -25,7 +25,8 @@ struct Folder {
     fs::path root;
     Folder() {
         std::random_device rd;
-        root = fs::temp_directory_path() / ("zavu-req-" + std::to_string(rd()) + std::to_string(rd()));
+        root =
+            fs::temp_directory_path() / ("zavu-req-" + std::to_string(rd()) + std::to_string(rd()));
         fs::create_directories(root);
     }
     ~Folder() {
@@ -43,7 +44,9 @@ struct Folder {
     }
 };
 
-std::string jsonText(const std::string& s) { return Json(s).dump(); }
+std::string jsonText(const std::string& s) {
+    return Json(s).dump();
+}
 
 class PublishHandlers : public testing::Test {
 protected:
@@ -61,8 +64,12 @@ protected:
         handler(ctx, postWith(std::move(body)), res);
         return res;
     }
-    static void publishHandler(PublishContext& a, const Request& r, Response& s) { apiPublish(a, r, s); }
-    static void launcherHandler(PublishContext& a, const Request& r, Response& s) { apiPublishLauncher(a, r, s); }
+    static void publishHandler(PublishContext& a, const Request& r, Response& s) {
+        apiPublish(a, r, s);
+    }
+    static void launcherHandler(PublishContext& a, const Request& r, Response& s) {
+        apiPublishLauncher(a, r, s);
+    }
 };
 
 struct Refusal {
@@ -88,7 +95,10 @@ TEST_P(PublishRefusals, AnswerWithoutStartingAPublish) {
     dir.file("index-is-folder/Game.exe", "g");
     dir.folder("game-is-folder/Game.exe");
     dir.file("game-is-folder/web/index.html", "i");
-    run.update([](Progress& p) { p.checked = true; p.version = "v1"; });
+    run.update([](Progress& p) {
+        p.checked = true;
+        p.version = "v1";
+    });
     const Progress before = run.snapshot();
 
     const auto& c = GetParam();
@@ -110,9 +120,11 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"EmptyToken", R"({"dir":"/x","token":""})", 400, "bad request\n"},
         Refusal{"NoDir", R"({"token":"t"})", 400, "bad request\n"},
         Refusal{"DirNotText", R"({"dir":5,"token":"t"})", 400, "bad request\n"},
-        Refusal{"TokenWithLineBreak", R"({"dir":"/x","token":"t\r\nX-Evil: 1"})", 400, "bad request\n"},
+        Refusal{"TokenWithLineBreak", R"({"dir":"/x","token":"t\r\nX-Evil: 1"})", 400,
+                "bad request\n"},
         // The object does not end within the first 8,192 bytes.
-        Refusal{"TooLong", R"({"dir":"/x","token":")" + std::string(8200, 't') + R"("})", 400, "bad request\n"},
+        Refusal{"TooLong", R"({"dir":"/x","token":")" + std::string(8200, 't') + R"("})", 400,
+                "bad request\n"},
         Refusal{"NoGameExe", R"({"Dir":$DIR,"TOKEN":"t"})", 400, kNoRelease},
         Refusal{"MissingFolder", R"({"dir":"/no/such/folder","token":"t"})", 400, kNoRelease}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -123,8 +135,9 @@ TEST_F(PublishHandlers, TheRequiredFilesMustBeFiles) {
     dir.folder("b/Game.exe");
     dir.file("b/web/index.html", "i");
     for (const char* sub : {"a", "b"}) {
-        const Response res = call(publishHandler, R"({"dir":)" + jsonText((dir.root / sub).string()) +
-                                                      R"(,"token":"t"})");
+        const Response res =
+            call(publishHandler,
+                 R"({"dir":)" + jsonText((dir.root / sub).string()) + R"(,"token":"t"})");
         EXPECT_EQ(res.status, 400) << sub;
         EXPECT_EQ(res.body, kNoRelease) << sub;
     }
@@ -178,14 +191,10 @@ TEST(PickRequest, OnlyTheExactWordFileAsksForThePackage) {
         std::string body;
         PickKind kind;
     } cases[] = {
-        {R"({"kind":"file"})", PickKind::zipFile},
-        {R"({"KIND":"file"})", PickKind::zipFile},
-        {R"({"kind":"File"})", PickKind::folder},
-        {R"({"kind":"folder"})", PickKind::folder},
-        {R"({"kind":5})", PickKind::folder},
-        {"", PickKind::folder},
-        {R"({"kind":"fi)", PickKind::folder},
-        {"[\"file\"]", PickKind::folder},
+        {R"({"kind":"file"})", PickKind::zipFile}, {R"({"KIND":"file"})", PickKind::zipFile},
+        {R"({"kind":"File"})", PickKind::folder},  {R"({"kind":"folder"})", PickKind::folder},
+        {R"({"kind":5})", PickKind::folder},       {"", PickKind::folder},
+        {R"({"kind":"fi)", PickKind::folder},      {"[\"file\"]", PickKind::folder},
     };
     for (const auto& c : cases) EXPECT_EQ(decodePickKind(c.body), c.kind) << c.body;
 }
@@ -196,8 +205,11 @@ TEST(PickAnswer, WhiteSpaceAroundThePathIsRemoved) {
         std::string path;
     } cases[] = {
         {"C:\\Games\\release\r\n", "C:\\Games\\release"},
-        {"  /home/a b/\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d\n", "/home/a b/\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d"},
-        {"\xEF\xBB\xBF" "C:\\\xd7\xa9\r\n", "C:\\\xd7\xa9"},
+        {"  /home/a b/\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d\n",
+         "/home/a b/\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d"},
+        {"\xEF\xBB\xBF"
+         "C:\\\xd7\xa9\r\n",
+         "C:\\\xd7\xa9"},
         {"\t\r\n", ""},
         {"", ""},
     };

@@ -73,9 +73,17 @@ TEST(PublishRun, TheFirstRefusalEndsItWithTheServersWords) {
         std::string error;
         bool manifestPosted;
     } cases[] = {
-        {"Upload", "MZ game", {.status = 500, .body = "disk full"}, "העלאת Game.exe נכשלה: disk full", false},
+        {"Upload",
+         "MZ game",
+         {.status = 500, .body = "disk full"},
+         "העלאת Game.exe נכשלה: disk full",
+         false},
         {"Release", "", {.status = 403, .body = "not an admin"}, "פרסום נכשל: not an admin", true},
-        {"Broken", "MZ game", {.status = 0, .transportError = "connection refused"}, "connection refused", false},
+        {"Broken",
+         "MZ game",
+         {.status = 0, .transportError = "connection refused"},
+         "connection refused",
+         false},
     };
     for (const auto& c : cases) {
         PublishRig rig;

@@ -24,8 +24,10 @@ TEST(StartTask, EndsTheRunWhateverTheBodyDoes) {
     } cases[] = {
         {"Succeeds", [] { return Result<void>{}; }, RunState::done, "", "finished"},
         {"Fails", [] { return Result<void>(fail("no disk")); }, RunState::error, "no disk", ""},
-        {"Throws", []() -> Result<void> { throw std::runtime_error("bad alloc"); }, RunState::error, "bad alloc", ""},
-        {"ThrowsAnything", []() -> Result<void> { throw 7; }, RunState::error, "שגיאה פנימית בלאנצ'ר", ""},
+        {"Throws", []() -> Result<void> { throw std::runtime_error("bad alloc"); }, RunState::error,
+         "bad alloc", ""},
+        {"ThrowsAnything", []() -> Result<void> { throw 7; }, RunState::error,
+         "שגיאה פנימית בלאנצ'ר", ""},
     };
     for (const auto& c : cases) {
         RunRecord run;
@@ -40,7 +42,10 @@ TEST(StartTask, EndsTheRunWhateverTheBodyDoes) {
 
 TEST(RunRecord, OnlyOneDownloadOrPublishAtATime) {
     RunRecord run;
-    run.update([](Progress& p) { p.checked = true; p.note = "old"; });
+    run.update([](Progress& p) {
+        p.checked = true;
+        p.note = "old";
+    });
     ASSERT_TRUE(run.beginPublish());
     EXPECT_FALSE(run.beginDownload());
     EXPECT_FALSE(run.beginPublish());

@@ -39,10 +39,10 @@ TEST_P(VerifiedExecutableTest, ChecksBothDigestsAndTakesTheFirstMatch) {
     const PackageCase& c = GetParam();
     const std::string package = c.entries.empty() ? std::string("not a zip") : buildZip(c.entries);
     // Upper-case digests in the record are as good as lower-case ones.
-    const LauncherRelease release{
-        .version = "3.6.0",
-        .zipSha256 = upper(c.wrongZipDigest ? sha256Hex("other").value() : sha256Hex(package).value()),
-        .exeSha256 = upper(sha256Hex(kNewExe).value())};
+    const LauncherRelease release{.version = "3.6.0",
+                                  .zipSha256 = upper(c.wrongZipDigest ? sha256Hex("other").value()
+                                                                      : sha256Hex(package).value()),
+                                  .exeSha256 = upper(sha256Hex(kNewExe).value())};
     const auto got = verifiedExecutable(package, release);
     if (!c.error) {
         ASSERT_TRUE(got) << got.error().message;
@@ -235,8 +235,9 @@ TEST_F(LauncherFolderTest, DownloadWritesTheVerifiedExecutableBesideTheRunningOn
     FakeClock clock;
     FakeServer server(clock);
     server.on("/download?v=3.6.0", {{.body = package, .chunk = 7}});
-    const LauncherRelease release{
-        .version = "3.6.0", .zipSha256 = sha256Hex(package).value(), .exeSha256 = sha256Hex(kNewExe).value()};
+    const LauncherRelease release{.version = "3.6.0",
+                                  .zipSha256 = sha256Hex(package).value(),
+                                  .exeSha256 = sha256Hex(kNewExe).value()};
     auto written = downloadLauncher(server.transport(), "http://game.test", release, exe);
     ASSERT_TRUE(written) << written.error().message;
     EXPECT_EQ(*written, beside(".new"));
@@ -251,8 +252,9 @@ TEST_F(LauncherFolderTest, DownloadWritesTheVerifiedExecutableBesideTheRunningOn
 
 TEST_F(LauncherFolderTest, AFailedDownloadLeavesNoNewExecutable) {
     const std::string package = buildZip({{.name = "ZAVU.exe", .content = kNewExe}});
-    const LauncherRelease release{
-        .version = "3.6.0", .zipSha256 = sha256Hex(package).value(), .exeSha256 = sha256Hex(kNewExe).value()};
+    const LauncherRelease release{.version = "3.6.0",
+                                  .zipSha256 = sha256Hex(package).value(),
+                                  .exeSha256 = sha256Hex(kNewExe).value()};
     const struct {
         FakeAnswer answer;
         std::string error;
@@ -276,8 +278,8 @@ TEST_F(LauncherFolderTest, AFailedDownloadLeavesNoNewExecutable) {
 
 TEST(FetchLauncherRelease, ReadsTheRecordOfA200AnswerOnly) {
     const std::string digest(64, 'a');
-    const std::string record =
-        R"({"version":"3.6.0","zipSha256":")" + digest + R"(","exeSha256":")" + digest + R"(","notes":"n"})";
+    const std::string record = R"({"version":"3.6.0","zipSha256":")" + digest +
+                               R"(","exeSha256":")" + digest + R"(","notes":"n"})";
     FakeClock clock;
     FakeServer server(clock);
     server.on("/launcher/version.json", {{.body = record}, {.status = 500, .body = record}});

@@ -33,15 +33,19 @@ protected:
                 released.wait();
             }
             if (req.path == "/throw") throw std::runtime_error("handler bug");
-            if (req.path == "/echo") res.body = req.readBody(5);
-            else res.body = "ok " + req.method;
+            if (req.path == "/echo")
+                res.body = req.readBody(5);
+            else
+                res.body = "ok " + req.method;
         });
     }
 
     Result<std::string> get(const std::string& path, const std::string& method = "GET",
                             const std::string& body = "") {
         std::string out;
-        auto r = client.fetch({.method = method, .url = base + path, .body = body,
+        auto r = client.fetch({.method = method,
+                               .url = base + path,
+                               .body = body,
                                .timeout = std::chrono::seconds(10)},
                               out, 1 << 20);
         if (!r) return std::unexpected(r.error());
@@ -55,7 +59,8 @@ protected:
     std::atomic<int> blockedNow{0};
 
     void waitUntilBlocked(int n) {
-        for (int i = 0; i < 1000 && blockedNow < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        for (int i = 0; i < 1000 && blockedNow < n; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         ASSERT_EQ(blockedNow, n);
     }
     HttpClient client;
@@ -86,7 +91,8 @@ int idleConnection(std::uint16_t port) {
 TEST_F(ServerTest, BlockedHandlersAndIdleClientsBeyondThePlacesStarveNoRequest) {
     start({.connections = 4});
     std::vector<std::future<Result<std::string>>> blocked;
-    for (int i = 0; i < 3; ++i) blocked.push_back(std::async(std::launch::async, [&] { return get("/block"); }));
+    for (int i = 0; i < 3; ++i)
+        blocked.push_back(std::async(std::launch::async, [&] { return get("/block"); }));
     waitUntilBlocked(3);
     std::vector<int> idle;
     for (int i = 0; i < 20; ++i) idle.push_back(idleConnection(server->port()));
@@ -127,7 +133,8 @@ TEST(RequestRefusal, MalformedFramingIsRefusedWherePassingItOnWouldMisreadTheBod
         {"Content-Length: 2\r\nTransfer-Encoding: chunked\r\n", 400},
         {"X: " + std::string(70 * 1024, 'a') + "\r\n", 431},
     };
-    for (const auto& c : cases) EXPECT_EQ(requestRefusal(start + c.headers + "\r\n"), c.status) << c.headers.substr(0, 80);
+    for (const auto& c : cases)
+        EXPECT_EQ(requestRefusal(start + c.headers + "\r\n"), c.status) << c.headers.substr(0, 80);
     EXPECT_EQ(requestRefusal(start), -1);
     Request decoded;
     ASSERT_EQ(requestRefusal("GET /a%20b?c HTTP/1.1\r\nHost: h\r\n\r\n", &decoded), 0);
@@ -152,7 +159,9 @@ TEST_F(ServerTest, HeadAnswersCarryNoBody) {
 
 TEST_F(ServerTest, AHandlerThatThrowsGets500AndServingGoesOn) {
     std::string body;
-    auto r = client.fetch({.method = "POST", .url = base + "/throw", .body = "unread",
+    auto r = client.fetch({.method = "POST",
+                           .url = base + "/throw",
+                           .body = "unread",
                            .timeout = std::chrono::seconds(10)},
                           body, 1 << 20);
     ASSERT_TRUE(r) << r.error().message;
@@ -185,14 +194,16 @@ TEST_F(ServerTest, ServingGoesOnAfterTheProcessRanOutOfDescriptors) {
     ASSERT_EQ(connected, 0);
 
     const std::string request = "GET / HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n";
-    ASSERT_EQ(::send(client, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    ASSERT_EQ(::send(client, request.data(), request.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(request.size()));
     pollfd ready{client, POLLIN, 0};
     ASSERT_EQ(::poll(&ready, 1, 20000), 1) << "the connection was never served";
     char answer[64];
     const ssize_t n = ::recv(client, answer, sizeof answer, 0);
     ::close(client);
     ASSERT_GT(n, 0);
-    EXPECT_TRUE(std::string_view(answer, static_cast<std::size_t>(n)).starts_with("HTTP/1.1 200")) << std::string(answer, n);
+    EXPECT_TRUE(std::string_view(answer, static_cast<std::size_t>(n)).starts_with("HTTP/1.1 200"))
+        << std::string(answer, n);
 }
 
 TEST_F(ServerTest, CloseAllEndsTheListenerAndOpenConnections) {

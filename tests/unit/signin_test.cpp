@@ -24,7 +24,8 @@ protected:
     FakeClock clock;
     SignIn signIn;
     const std::uint16_t port = 47200;
-    AuthContext ctx{.signIn = signIn, .clock = clock, .serverUrl = "http://127.0.0.1:47300", .port = port};
+    AuthContext ctx{
+        .signIn = signIn, .clock = clock, .serverUrl = "http://127.0.0.1:47300", .port = port};
 
     void login() { beginSignIn(signIn, clock.now()); }
 

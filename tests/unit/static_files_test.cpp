@@ -5,7 +5,8 @@
 
 namespace {
 const std::string kData = "0123456789abcdefghij";  // 20 bytes
-const EmbeddedFile kFiles[] = {{"index.html", "<html>"}, {"app.js", kData}, {"models/kid.txt", "m"}};
+const EmbeddedFile kFiles[] = {
+    {"index.html", "<html>"}, {"app.js", kData}, {"models/kid.txt", "m"}};
 
 Response get(const std::string& path, const std::string& range = "") {
     StaticFiles files(kFiles);
@@ -29,7 +30,8 @@ TEST(StaticFiles, ServesIndexFilesAndNothingElse) {
     EXPECT_EQ(header(get("/"), "Content-Type"), "text/html; charset=utf-8");
     EXPECT_EQ(header(get("/app.js"), "Content-Type"), "text/javascript; charset=utf-8");
     EXPECT_EQ(get("/models/kid.txt").content(), "m");
-    for (const char* missing : {"/nope", "/models", "/models/", "/app.js/", "//app.js", "/../app.js"})
+    for (const char* missing :
+         {"/nope", "/models", "/models/", "/app.js/", "//app.js", "/../app.js"})
         EXPECT_EQ(get(missing).status, 404) << missing;
 }
 
@@ -115,7 +117,10 @@ TEST(StaticFiles, AGzippedFileGoesOutAsStoredOnlyToAClientThatTakesGzip) {
         served.serve(req, res);
         EXPECT_EQ(header(res, "Vary"), "Accept-Encoding");
         EXPECT_EQ(header(res, "Content-Encoding"), c.packed ? "gzip" : "") << c.acceptEncoding;
-        EXPECT_EQ(res.content(), c.packed ? packed : *c.body ? std::string(c.body) : plain) << c.acceptEncoding;
+        EXPECT_EQ(res.content(), c.packed  ? packed
+                                 : *c.body ? std::string(c.body)
+                                           : plain)
+            << c.acceptEncoding;
         EXPECT_EQ(res.status, *c.range ? 206 : 200);
     }
     // Files kept plain never carry Vary.

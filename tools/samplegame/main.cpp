@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
     bool hasConfig = false;
     const std::string config = readFile(home / "config.json", hasConfig);
 
-    std::string line = "{\"cwd\":" + quoted(utf8(cwd)) + ",\"exe\":" + quoted(utf8(self)) + ",\"args\":[";
+    std::string line =
+        "{\"cwd\":" + quoted(utf8(cwd)) + ",\"exe\":" + quoted(utf8(self)) + ",\"args\":[";
     for (int i = 1; i < argc; ++i) line += (i > 1 ? "," : "") + quoted(argv[i]);
     line += "],\"config\":" + (hasConfig ? quoted(config) : std::string("null")) + "}\n";
     {
