@@ -41,8 +41,10 @@ unsigned long currentProcessId();
 // Removes the temporary names in `dir` (not below it) whose writer has ended:
 // a process killed between its write and its rename leaves them, holding what
 // the target holds (a session token, say). Call it while this process writes
-// nothing there.
-void removeLeftoverTemporaries(const std::filesystem::path& dir);
+// nothing there. With `target`, only the temporaries of that one file name go
+// (a folder the launcher does not own).
+void removeLeftoverTemporaries(const std::filesystem::path& dir,
+                               const std::filesystem::path& target = {});
 
 // The whole content of a small file. Opened so that a writer may rename a new
 // version over it meanwhile (Windows otherwise refuses that rename).

@@ -7,6 +7,8 @@
 
 void removeLeftovers(const std::filesystem::path& exe, Clock& clock) {
     if (exe.empty()) return;
+    // A launcher killed while writing EXE.new leaves it under a temporary name.
+    removeLeftoverTemporaries(exe.parent_path(), besideExecutable(exe, ".new").filename());
     constexpr int kAttempts = 30;
     const auto pause = [](int) { return std::chrono::seconds(1); };
     (void)retry(clock, {.last = kAttempts, .pauseAfterLast = false}, pause, [&](int) {

@@ -104,13 +104,15 @@ std::optional<unsigned long> durableWriterOf(const std::filesystem::path& name) 
     return static_cast<unsigned long>(id);
 }
 
-void removeLeftoverTemporaries(const std::filesystem::path& dir) {
+void removeLeftoverTemporaries(const std::filesystem::path& dir,
+                               const std::filesystem::path& target) {
     auto entries = listDirectory(dir);
     if (!entries) return;
     for (const DirEntry& e : *entries) {
         if (e.kind != EntryKind::file) continue;
         const auto writer = durableWriterOf(e.name);
         if (!writer) continue;
+        if (!target.empty() && durableTargetOf(e.name) != target) continue;
         if (*writer == currentProcessId() || !processRunning(*writer))
             (void)removeEntry(dir / e.name, e.kind);
     }

@@ -201,9 +201,16 @@ TEST_F(LauncherFolderTest, LeftoversGoAtOnceWhenNothingHoldsThem) {
     put(beside(".new"), "half");
     put(beside(".old"), "old");
     put(beside(".failed"), "kept");
+    // a killed writer's EXE.new, and a temporary of a file that is not the launcher's
+    const auto deadWrite = beside(".new.tmp4294967295-0");
+    const auto foreign = exe.parent_path() / "notes.txt.tmp4294967295-0";
+    put(deadWrite, "half");
+    put(foreign, "theirs");
     FakeClock clock;
     removeLeftovers(exe, clock);
     EXPECT_EQ(clock.slept(), 0s);
+    EXPECT_FALSE(fs::exists(deadWrite));
+    EXPECT_TRUE(fs::exists(foreign));
     EXPECT_FALSE(fs::exists(beside(".new")));
     EXPECT_FALSE(fs::exists(beside(".old")));
     EXPECT_TRUE(fs::exists(beside(".failed")));
