@@ -105,7 +105,7 @@ describe('time limits', () => {
     const kept = await hold(l.port, `GET /api/state HTTP/1.1\r\n${host}\r\n`);
     try {
       await Promise.all([silent.done, slowHeader.done, noBody.done, slowBody.done, kept.done].map((d) =>
-        Promise.race([d, sleep(LIMITS.idle + SLACK * 2).then(() => { throw new Error('still open'); })])));
+        Promise.race([d, sleep(LIMITS.idle + SLACK * (WINE ? 4 : 2)).then(() => { throw new Error('still open'); })])));
     } finally {
       clearInterval(trickle);
     }
