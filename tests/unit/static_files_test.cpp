@@ -1,5 +1,7 @@
 #include "localapi/static_files.h"
 
+#include "deflate.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -69,17 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RangeCase{"items=0-1", 200, "0123456789abcdefghij", ""}));
 
 std::string gzip(const std::string& plain) {
-    z_stream zs{};
-    deflateInit2(&zs, 9, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
-    std::string out(plain.size() + 64, '\0');
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.data()));
-    zs.avail_in = static_cast<uInt>(plain.size());
-    zs.next_out = reinterpret_cast<Bytef*>(out.data());
-    zs.avail_out = static_cast<uInt>(out.size());
-    deflate(&zs, Z_FINISH);
-    out.resize(zs.total_out);
-    deflateEnd(&zs);
-    return out;
+    return deflateWith(plain, 16 + MAX_WBITS);
 }
 
 TEST(StaticFiles, AGzippedFileGoesOutAsStoredOnlyToAClientThatTakesGzip) {

@@ -1,5 +1,7 @@
 #pragma once
 // Builds ZIP archives byte by byte, so tests can make the odd ones real tools never write.
+#include "deflate.h"
+
 #include <zlib.h>
 
 #include <cstdint>
@@ -22,17 +24,7 @@ struct ZipSpec {
 };
 
 inline std::string deflateRaw(const std::string& data) {
-    z_stream zs{};
-    deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&zs, data.size()), '\0');
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    zs.avail_in = static_cast<uInt>(data.size());
-    zs.next_out = reinterpret_cast<Bytef*>(out.data());
-    zs.avail_out = static_cast<uInt>(out.size());
-    deflate(&zs, Z_FINISH);
-    out.resize(zs.total_out);
-    deflateEnd(&zs);
-    return out;
+    return deflateWith(data, -MAX_WBITS);
 }
 
 // Deflated zeros of about `gib` GiB: one fully flushed block of 64 MiB, repeated,
