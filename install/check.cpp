@@ -16,73 +16,49 @@ Result<HttpResponse> fetchText(const Transport& http, const HttpRequest& request
 }
 
 // The hash the local manifest gives each path; when a path occurs twice, the
-// later entry wins. Paths and hashes sit in one block of text rather than two
-// strings per entry. Both manifests are usually in the same order, so the entry
+// later entry wins. Both manifests are usually in the same order, so the entry
 // at the same place is tried first.
 class LocalHashes {
 public:
     explicit LocalHashes(const std::filesystem::path& installDir) {
-        const auto text = readWholeFile(installDir / kLocalManifestName);
-        if (!text) return;
-        const auto add = [this](FileEntry&& e) {
-            items_.push_back({static_cast<std::uint32_t>(block_.size()),
-                              static_cast<std::uint32_t>(e.path.size()),
-                              static_cast<std::uint32_t>(e.sha256.size())});
-            block_ += e.path;
-            block_ += e.sha256;
-        };
-        const auto restart = [this] {
-            items_.clear();
-            block_.clear();
-        };
-        if (!visitManifest(*text, add, restart)) {
-            restart();
-            return;
-        }
-        block_.shrink_to_fit();
-        order_.resize(items_.size());
+        auto local = localManifest(installDir);
+        if (!local || !local->files) return;
+        files_ = std::move(*local->files);
+        order_.resize(files_.size());
         for (std::uint32_t i = 0; i < order_.size(); ++i) order_[i] = i;
-        std::stable_sort(order_.begin(), order_.end(),
-                         [&](std::uint32_t a, std::uint32_t b) { return path(a) < path(b); });
+        std::stable_sort(order_.begin(), order_.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return files_.path(a) < files_.path(b);
+        });
         for (std::size_t i = 0; i + 1 < order_.size(); ++i)
-            if (path(order_[i]) == path(order_[i + 1])) unique_ = false;
+            if (files_.path(order_[i]) == files_.path(order_[i + 1])) unique_ = false;
     }
 
-    std::optional<std::string_view> find(std::size_t position, std::string_view p) const {
-        if (unique_ && position < items_.size() && path(position) == p) return sha(position);
+    // Entry i of `release` has the hash that the local manifest names for its path.
+    bool sameHash(const FileList& release, std::size_t i) const {
+        const std::string_view p = release.path(i);
+        if (unique_ && i < files_.size() && files_.path(i) == p)
+            return files_.sameHash(i, release, i);
         // The last of equal paths: stable sorting keeps them in manifest order.
-        const auto it =
-            std::upper_bound(order_.begin(), order_.end(), p,
-                             [&](std::string_view q, std::uint32_t i) { return q < path(i); });
-        if (it == order_.begin() || path(*(it - 1)) != p) return std::nullopt;
-        return sha(*(it - 1));
+        const auto it = std::upper_bound(
+            order_.begin(), order_.end(), p,
+            [&](std::string_view q, std::uint32_t j) { return q < files_.path(j); });
+        if (it == order_.begin() || files_.path(*(it - 1)) != p) return false;
+        return files_.sameHash(*(it - 1), release, i);
     }
 
 private:
-    struct Item {
-        std::uint32_t offset, pathLength, shaLength;
-    };
-    std::string_view path(std::size_t i) const {
-        return std::string_view(block_).substr(items_[i].offset, items_[i].pathLength);
-    }
-    std::string_view sha(std::size_t i) const {
-        return std::string_view(block_).substr(items_[i].offset + items_[i].pathLength,
-                                               items_[i].shaLength);
-    }
-
-    std::string block_;
-    std::vector<Item> items_;
+    FileList files_;
     std::vector<std::uint32_t> order_;
     bool unique_ = true;
 };
 
-bool current(const FolderFiles& folder, const FileEntry& entry,
-             std::optional<std::string_view> localHash) {
-    if (!localHash || *localHash != entry.sha256) return false;
-    const auto relative = gamePath(entry.path);
+bool current(const FolderFiles& folder, const FileList& release, std::size_t i,
+             const LocalHashes& hashes) {
+    if (!hashes.sameHash(release, i)) return false;
+    const auto relative = gamePath(release.path(i));
     if (!relative) return false;
     const auto size = folder.size(*relative);
-    return size && *size == entry.size;
+    return size && *size == release.fileSize(i);
 }
 }  // namespace
 
@@ -108,46 +84,43 @@ NeededFiles needed(const std::filesystem::path& installDir, const Manifest& mani
     const FolderFiles folder(installDir);
     NeededFiles out;
     if (!manifest.files) return out;
-    for (std::size_t i = 0; i < manifest.files->size(); ++i) {
-        const FileEntry& entry = (*manifest.files)[i];
-        if (current(folder, entry, hashes.find(i, entry.path))) continue;
-        out.entries.push_back(entry);
-        out.bytes += entry.size;
+    const FileList& files = *manifest.files;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (current(folder, files, i, hashes)) continue;
+        out.entries.push_back(files[i]);
+        out.bytes += files.fileSize(i);
     }
     return out;
 }
 
 namespace {
-Result<NeededFiles> fetchAndRecord(Installer& in, std::optional<Manifest>* copy) {
+Result<CheckedRelease> fetchAndRecord(Installer& in) {
     auto text = getJSON(in.manifests, in.clock, in.serverUrl + "/game/manifest.json");
     if (!text) return failWith(kNoUpdateServer, text.error());
-    auto manifest = parseManifest(*text);
+    auto parsed = parseManifest(*text);
     text = std::string();  // no longer needed while the folder is looked at
-    if (!manifest) return failWith(kNoUpdateServer, manifest.error());
-    NeededFiles need = needed(in.installDir, *manifest);
-    if (copy) copy->emplace(*manifest);
-    in.state.withRelease([&](Progress& p, std::optional<Manifest>& currentManifest) {
-        currentManifest = std::move(*manifest);
-        p.version = currentManifest->version;
+    if (!parsed) return failWith(kNoUpdateServer, parsed.error());
+    auto release = std::make_shared<const Manifest>(std::move(*parsed));
+    NeededFiles need = needed(in.installDir, *release);
+    in.state.withRelease([&](Progress& p, std::shared_ptr<const Manifest>& current) {
+        current = release;
+        p.version = release->version;
         p.need = need.bytes;
         p.needN = static_cast<std::int64_t>(need.entries.size());
         p.checked = true;
     });
-    return need;
+    return CheckedRelease{std::move(release), std::move(need)};
 }
 }  // namespace
 
 Result<void> check(Installer& in) {
-    auto need = fetchAndRecord(in, nullptr);
-    if (!need) return std::unexpected(need.error());
+    auto checked = fetchAndRecord(in);
+    if (!checked) return std::unexpected(checked.error());
     return {};
 }
 
 Result<CheckedRelease> checkRelease(Installer& in) {
-    std::optional<Manifest> release;
-    auto need = fetchAndRecord(in, &release);
-    if (!need) return std::unexpected(need.error());
-    return CheckedRelease{std::move(*release), std::move(*need)};
+    return fetchAndRecord(in);
 }
 
 void runCheck(Installer& in) {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,7 @@ NeededFiles needed(const std::filesystem::path& installDir, const Manifest& mani
 Result<void> check(Installer& in);
 
 struct CheckedRelease {
-    Manifest release;
+    std::shared_ptr<const Manifest> release;  // never null
     NeededFiles need;
 };
 

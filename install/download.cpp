@@ -317,7 +317,7 @@ void sweep(const std::filesystem::path& installDir, const Manifest& release) {
 
 Result<void> download(Installer& in) {
     CheckedRelease checked = TRY(checkRelease(in));
-    const Manifest* release = &checked.release;
+    const Manifest* release = checked.release.get();
     const NeededFiles& need = checked.need;
     in.state.run().update([&](Progress& p) {
         p.total = need.bytes;

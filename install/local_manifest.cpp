@@ -3,7 +3,6 @@
 #include "install/paths.h"
 #include "platform/files.h"
 
-#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <unordered_set>
@@ -75,15 +74,20 @@ Result<void> withdrawEntries(const std::filesystem::path& installDir,
             written.insert(nameKey(*relative));
             written.insert(nameKey(partials.of(*relative)));
         }
-    const auto writtenByRun = [&](const FileEntry& f) {
-        const auto relative = gamePath(f.path);
+    const auto writtenByRun = [&](std::string_view path) {
+        const auto relative = gamePath(path);
         return relative && written.contains(nameKey(*relative));
     };
-    auto& files = *local->files;
-    const auto kept = std::remove_if(files.begin(), files.end(), writtenByRun);
-    if (kept == files.end()) return {};
-    files.erase(kept, files.end());
-    local->total = 0;
-    for (const FileEntry& f : files) local->total += f.size;
+    const FileList& files = *local->files;
+    FileList kept;
+    std::int64_t total = 0;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (writtenByRun(files.path(i))) continue;
+        kept.add(files.path(i), files.fileSize(i), files.sha256(i));
+        total += files.fileSize(i);
+    }
+    if (kept.size() == files.size()) return {};
+    local->files = std::move(kept);
+    local->total = total;
     return writeLocalManifest(installDir, *local);
 }

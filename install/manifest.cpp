@@ -3,6 +3,7 @@
 #include "install/manifest_reader.h"
 #include "platform/files.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -25,6 +26,7 @@ Result<Manifest> parseManifestGeneral(std::string_view text) {
     if (const Json* files = findMember(doc, "files"); files && !files->is_null()) {
         if (!files->is_array()) return cannotUnmarshal(*files, "files");
         m.files.emplace();
+        m.files->reserve(files->size(), 0);
         for (const Json& item : *files) {
             FileEntry entry = TRY(parseEntry(item));
             m.files->push_back(std::move(entry));
@@ -48,26 +50,53 @@ Result<Manifest> visitManifest(std::string_view text, const std::function<void(F
     restart();
     auto m = parseManifestGeneral(text);
     if (m && m->files) {
-        for (auto& f : *m->files) visit(std::move(f));
+        for (FileEntry f : *m->files) visit(std::move(f));
         m->files->clear();
     }
     return m;
 }
 
-std::string encodeManifest(const Manifest& manifest) {
-    Json doc;
-    doc["version"] = manifest.version;
-    if (manifest.files) {
-        doc["files"] = Json::array();
-        for (const auto& f : *manifest.files)
-            doc["files"].push_back({{"path", f.path}, {"size", f.size}, {"sha256", f.sha256}});
-    } else {
-        doc["files"] = nullptr;
+namespace {
+// One JSON text by the document writer's rules, without its line feed.
+void appendText(std::string& out, std::string_view text) {
+    const auto plain = [](char c) {
+        return c >= 0x20 && c < 0x7F && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
+    };
+    if (std::all_of(text.begin(), text.end(), plain)) {
+        out += '"';
+        out += text;
+        out += '"';
+        return;
     }
-    doc["total"] = manifest.total;
-    std::string text = encodeJSON(doc);
-    text.pop_back();  // the file holds the document alone
-    return text;
+    std::string quoted = encodeJSON(Json(std::string(text)));
+    quoted.pop_back();
+    out += quoted;
+}
+}  // namespace
+
+// Written member by member: a document tree of a big release would cost many
+// times the text.
+std::string encodeManifest(const Manifest& manifest) {
+    std::string out = "{\"version\":";
+    appendText(out, manifest.version);
+    out += ",\"files\":";
+    if (!manifest.files) {
+        out += "null";
+    } else {
+        const FileList& files = *manifest.files;
+        out += '[';
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            if (i > 0) out += ',';
+            out += "{\"path\":";
+            appendText(out, files.path(i));
+            out += ",\"size\":" + std::to_string(files.fileSize(i)) + ",\"sha256\":";
+            appendText(out, files.sha256(i));
+            out += '}';
+        }
+        out += ']';
+    }
+    out += ",\"total\":" + std::to_string(manifest.total) + "}";
+    return out;
 }
 
 std::optional<Manifest> localManifest(const std::filesystem::path& installDir) {

@@ -1,6 +1,7 @@
 #pragma once
 // The release manifest: on the server as /game/manifest.json, in the install
 // directory as .manifest.json (the last release installed completely).
+#include "install/file_list.h"
 #include "localapi/json.h"
 #include "platform/error.h"
 
@@ -12,15 +13,9 @@
 #include <string_view>
 #include <vector>
 
-struct FileEntry {
-    std::string path;  // relative, "/" between the parts
-    std::int64_t size = 0;
-    std::string sha256;
-};
-
 struct Manifest {
     std::string version;
-    std::optional<std::vector<FileEntry>> files;  // none when the document has no list
+    std::optional<FileList> files;  // none when the document has no list
     std::int64_t total = 0;
 };
 

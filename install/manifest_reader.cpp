@@ -63,19 +63,27 @@ private:
     bool files(Manifest& m) {
         if (!open('[')) return false;
         m.files.emplace();
+        if (!visit_) m.files->reserve(count(s_.substr(i_), "\"sha256\""), 0);
         if (close(']')) return true;
         do {
-            FileEntry e;
+            EntryText e;
             if (!entry(e)) return false;
             if (visit_)
-                (*visit_)(std::move(e));
+                (*visit_)(FileEntry{std::string(e.path), e.size, std::string(e.sha256)});
             else
-                m.files->push_back(std::move(e));
+                m.files->add(e.path, e.size, e.sha256);
         } while (next(']'));
+        m.files->shrink_to_fit();
         return !failed_;
     }
 
-    bool entry(FileEntry& e) {
+    struct EntryText {
+        std::string_view path;
+        std::int64_t size = 0;
+        std::string_view sha256;
+    };
+
+    bool entry(EntryText& e) {
         unsigned seen = 0;
         if (!open('{')) return false;
         if (close('}')) return true;
@@ -84,14 +92,22 @@ private:
             if (!key(k)) return false;
             bool ok = false;
             if (k == "path")
-                ok = once(seen, 1) && text(e.path);
+                ok = once(seen, 1) && raw(e.path);
             else if (k == "size")
                 ok = once(seen, 2) && integer(e.size);
             else if (k == "sha256")
-                ok = once(seen, 4) && text(e.sha256);
+                ok = once(seen, 4) && raw(e.sha256);
             if (!ok) return false;
         } while (next('}'));
         return !failed_;
+    }
+
+    // Every entry of the plain shape names its hash once, and no text in it
+    // can hold a quote: the count sizes the list before it is read.
+    static std::size_t count(std::string_view s, std::string_view word) {
+        std::size_t n = 0;
+        for (auto at = s.find(word); at != std::string_view::npos; at = s.find(word, at + 1)) ++n;
+        return n;
     }
 
     static bool once(unsigned& seen, unsigned bit) {

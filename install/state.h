@@ -4,7 +4,7 @@
 #include "install/manifest.h"
 #include "run/progress.h"
 
-#include <optional>
+#include <memory>
 
 class InstallState {
 public:
@@ -21,5 +21,6 @@ public:
 
 private:
     RunRecord run_;
-    std::optional<Manifest> current_;  // guarded by run_'s lock
+    // Shared with the run that the check opened, so a big release is held once.
+    std::shared_ptr<const Manifest> current_;  // guarded by run_'s lock
 };

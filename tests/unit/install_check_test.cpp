@@ -191,7 +191,7 @@ TEST(RunCheck, RecordsTheResultAndItsState) {
     EXPECT_EQ(p.needN, 1);
     EXPECT_TRUE(p.checked);
     rig.state.withRelease(
-        [](Progress&, std::optional<Manifest>& m) { EXPECT_EQ(m->version, "7"); });
+        [](Progress&, std::shared_ptr<const Manifest>& m) { EXPECT_EQ(m->version, "7"); });
 }
 
 TEST(RunCheck, DoesNothingWhileBusy) {

@@ -1,0 +1,123 @@
+#include "install/file_list.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+constexpr char kDigits[] = "0123456789abcdef";
+
+int digitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// 64 lowercase hex digits as their bytes; false for any other text.
+bool pack(std::string_view hex, std::array<std::uint8_t, 32>& out) {
+    if (hex.size() != 64) return false;
+    for (std::size_t i = 0; i < 32; ++i) {
+        const int high = digitValue(hex[2 * i]);
+        const int low = digitValue(hex[2 * i + 1]);
+        if (high < 0 || low < 0) return false;
+        out[i] = static_cast<std::uint8_t>(high << 4 | low);
+    }
+    return true;
+}
+
+void unpack(const std::array<std::uint8_t, 32>& bytes, char* out) {
+    for (std::size_t i = 0; i < 32; ++i) {
+        out[2 * i] = kDigits[bytes[i] >> 4];
+        out[2 * i + 1] = kDigits[bytes[i] & 0xF];
+    }
+}
+}  // namespace
+
+FileList::FileList(const std::vector<FileEntry>& entries) {
+    items_.reserve(entries.size());
+    for (const FileEntry& e : entries) push_back(e);
+}
+
+FileList::FileList(std::initializer_list<FileEntry> entries) {
+    items_.reserve(entries.size());
+    for (const FileEntry& e : entries) push_back(e);
+}
+
+void FileList::add(std::string_view path, std::int64_t size, std::string_view sha256) {
+    Item item{.offset = text_.size(),
+              .pathLength = static_cast<std::uint32_t>(path.size()),
+              .hashLength = kPackedHash,
+              .size = size,
+              .packed = {}};
+    text_.append(path);
+    if (!pack(sha256, item.packed)) {
+        item.hashLength = static_cast<std::uint32_t>(sha256.size());
+        text_.append(sha256);
+    }
+    items_.push_back(item);
+}
+
+void FileList::reserve(std::size_t entries, std::size_t textBytes) {
+    items_.reserve(entries);
+    text_.reserve(textBytes);
+}
+
+void FileList::shrink_to_fit() {
+    items_.shrink_to_fit();
+    text_.shrink_to_fit();
+}
+
+void FileList::clear() {
+    items_.clear();
+    text_.clear();
+}
+
+std::string_view FileList::path(std::size_t i) const {
+    return std::string_view(text_).substr(items_[i].offset, items_[i].pathLength);
+}
+
+std::string FileList::sha256(std::size_t i) const {
+    const Item& item = items_[i];
+    if (item.hashLength != kPackedHash)
+        return text_.substr(item.offset + item.pathLength, item.hashLength);
+    std::string hex(64, '\0');
+    unpack(item.packed, hex.data());
+    return hex;
+}
+
+bool FileList::hashIs(std::size_t i, std::string_view sha256) const {
+    const Item& item = items_[i];
+    if (item.hashLength != kPackedHash)
+        return std::string_view(text_).substr(item.offset + item.pathLength, item.hashLength) ==
+               sha256;
+    if (sha256.size() != 64) return false;
+    char hex[64];
+    unpack(item.packed, hex);
+    return std::memcmp(hex, sha256.data(), 64) == 0;
+}
+
+bool FileList::sameHash(std::size_t i, const FileList& other, std::size_t j) const {
+    const Item& a = items_[i];
+    const Item& b = other.items_[j];
+    // A packed hash is one that no unpacked text can equal.
+    if (a.hashLength == kPackedHash || b.hashLength == kPackedHash)
+        return a.hashLength == b.hashLength && a.packed == b.packed;
+    return std::string_view(text_).substr(a.offset + a.pathLength, a.hashLength) ==
+           std::string_view(other.text_).substr(b.offset + b.pathLength, b.hashLength);
+}
+
+FileEntry FileList::operator[](std::size_t i) const {
+    return FileEntry{std::string(path(i)), items_[i].size, sha256(i)};
+}
+
+FileEntry FileList::at(std::size_t i) const {
+    if (i >= items_.size()) throw std::out_of_range("FileList::at");
+    return (*this)[i];
+}
+
+std::vector<FileEntry> FileList::entries() const {
+    std::vector<FileEntry> out;
+    out.reserve(items_.size());
+    for (std::size_t i = 0; i < items_.size(); ++i) out.push_back((*this)[i]);
+    return out;
+}
