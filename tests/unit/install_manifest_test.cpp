@@ -129,3 +129,34 @@ TEST(ParseManifest, TheQuickReaderNeverDisagreesWithTheGeneralOne) {
     EXPECT_TRUE(readPlainManifest(entry("\"d\xC3\xA9j\xC3\xA0/\xD7\xA9.pak\"")).has_value());
     EXPECT_TRUE(readPlainManifest(R"({"total":-9223372036854775808})").has_value());
 }
+
+// The launcher's own form is the document writer's, texts and hashes of every
+// kind included; a hash comes back as exactly the text it was.
+TEST(EncodeManifest, WritesWhatTheDocumentWriterWritesAndKeepsEveryHash) {
+    const std::string hex(64, 'a');
+    const std::string texts[] = {"plain/path.dat", "a\"b\\c",          "<&>",           "tab\there",
+                                 "\x01",           "\xd7\xa9\xd7\x9c", "bad \xff utf8", ""};
+    const std::string hashes[] = {hex, std::string(64, 'A'), hex.substr(1),
+                                  "",  "0g" + hex.substr(2), "not a hash"};
+    for (const auto& text : texts) {
+        for (const auto& hash : hashes) {
+            const Manifest m{.version = text,
+                             .files = std::vector<FileEntry>{{text, 3, hash}, {"x", 1, hex}},
+                             .total = 4};
+            Json doc;
+            doc["version"] = text;
+            doc["files"] = Json::array({{{"path", text}, {"size", 3}, {"sha256", hash}},
+                                        {{"path", "x"}, {"size", 1}, {"sha256", hex}}});
+            doc["total"] = 4;
+            std::string expected = encodeJSON(doc);
+            expected.pop_back();
+            EXPECT_EQ(encodeManifest(m), expected) << text << " " << hash;
+            EXPECT_EQ(m.files->at(0).sha256, hash);
+            EXPECT_TRUE(m.files->hashIs(0, hash));
+            EXPECT_EQ(m.files->hashIs(1, hash), hash == hex) << hash;
+            EXPECT_EQ(m.files->sameHash(0, *m.files, 1), hash == hex) << hash;
+        }
+    }
+    EXPECT_EQ(encodeManifest(Manifest{.version = "1"}),
+              R"({"version":"1","files":null,"total":0})");
+}
