@@ -12,6 +12,9 @@ namespace {
 Result<HttpResponse> fetchText(const Transport& http, const HttpRequest& request,
                                std::string& body) {
     body.clear();
+    // Room for the largest document at once: pages never written cost nothing,
+    // and a big manifest is never copied while it grows.
+    body.reserve(kJSONLimit);
     return http(request, collectBody(body, kJSONLimit));
 }
 

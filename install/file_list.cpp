@@ -7,22 +7,27 @@
 namespace {
 constexpr char kDigits[] = "0123456789abcdef";
 
-int digitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
+// The value of each lowercase hex digit, -1 for every other byte: a table,
+// because the digits of a hash are random and would defeat branch prediction.
+constexpr std::array<std::int8_t, 256> kValues = [] {
+    std::array<std::int8_t, 256> v{};
+    v.fill(-1);
+    for (int c = '0'; c <= '9'; ++c) v[c] = static_cast<std::int8_t>(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c) v[c] = static_cast<std::int8_t>(c - 'a' + 10);
+    return v;
+}();
 
 // 64 lowercase hex digits as their bytes; false for any other text.
 bool pack(std::string_view hex, std::array<std::uint8_t, 32>& out) {
     if (hex.size() != 64) return false;
+    int bad = 0;
     for (std::size_t i = 0; i < 32; ++i) {
-        const int high = digitValue(hex[2 * i]);
-        const int low = digitValue(hex[2 * i + 1]);
-        if (high < 0 || low < 0) return false;
+        const int high = kValues[static_cast<unsigned char>(hex[2 * i])];
+        const int low = kValues[static_cast<unsigned char>(hex[2 * i + 1])];
+        bad |= high | low;
         out[i] = static_cast<std::uint8_t>(high << 4 | low);
     }
-    return true;
+    return bad >= 0;
 }
 
 void unpack(const std::array<std::uint8_t, 32>& bytes, char* out) {

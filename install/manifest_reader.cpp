@@ -1,6 +1,8 @@
 #include "install/manifest_reader.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -105,9 +107,13 @@ private:
     // Every entry of the plain shape names its hash once, and no text in it
     // can hold a quote: the count sizes the list before it is read.
     static std::size_t count(std::string_view s, std::string_view word) {
+        const std::boyer_moore_horspool_searcher searcher(word.begin(), word.end());
         std::size_t n = 0;
-        for (auto at = s.find(word); at != std::string_view::npos; at = s.find(word, at + 1)) ++n;
-        return n;
+        for (auto at = s.begin();; ++n) {
+            at = std::search(at, s.end(), searcher);
+            if (at == s.end()) return n;
+            at += static_cast<std::ptrdiff_t>(word.size());
+        }
     }
 
     static bool once(unsigned& seen, unsigned bit) {
@@ -155,6 +161,18 @@ private:
         space();
         if (i_ >= s_.size() || s_[i_] != '"') return false;
         const std::size_t start = ++i_;
+        // Most texts are plain ASCII up to the closing quote: one look at each byte.
+        unsigned char unusual = 0;
+        std::size_t end = start;
+        for (; end < s_.size() && s_[end] != '"'; ++end) {
+            const auto c = static_cast<unsigned char>(s_[end]);
+            unusual |= static_cast<unsigned char>((c < 0x20) | (c >= 0x80) | (c == '\\'));
+        }
+        if (end < s_.size() && !unusual) {
+            out = s_.substr(start, end - start);
+            i_ = end + 1;
+            return true;
+        }
         while (i_ < s_.size()) {
             const auto c = static_cast<unsigned char>(s_[i_]);
             if (c == '"') {
