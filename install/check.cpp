@@ -49,6 +49,15 @@ public:
         return files_.sameHash(*(it - 1), release, i);
     }
 
+    // The release's entries in path order, when it names the same paths in the
+    // same order as the local manifest (the usual case); else none.
+    const std::vector<std::uint32_t>* pathOrder(const FileList& release) const {
+        if (release.size() != files_.size()) return nullptr;
+        for (std::size_t i = 0; i < files_.size(); ++i)
+            if (release.path(i) != files_.path(i)) return nullptr;
+        return &order_;
+    }
+
 private:
     FileList files_;
     std::vector<std::uint32_t> order_;
@@ -88,8 +97,15 @@ NeededFiles needed(const std::filesystem::path& installDir, const Manifest& mani
     NeededFiles out;
     if (!manifest.files) return out;
     const FileList& files = *manifest.files;
+    // Files are looked at in path order, folder by folder, as the system finds them fastest.
+    std::vector<bool> isCurrent(files.size());
+    const auto* order = hashes.pathOrder(files);
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        const std::size_t i = order ? (*order)[k] : k;
+        isCurrent[i] = current(folder, files, i, hashes);
+    }
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (current(folder, files, i, hashes)) continue;
+        if (isCurrent[i]) continue;
         out.entries.push_back(files[i]);
         out.bytes += files.fileSize(i);
     }

@@ -155,12 +155,16 @@ public:
     FolderFiles& operator=(const FolderFiles&) = delete;
     ~FolderFiles();
 
-    // As fileSize of dir / relative.
+    // As fileSize of dir / relative. Fastest when asked in path order.
     Result<std::int64_t> size(const std::filesystem::path& relative) const;
 
 private:
     std::filesystem::path dir_;
     int handle_ = -1;  // an open folder where the system looks up names relative to one
+    // The folder of the last file asked about, open: files asked in path order
+    // then cost one name look-up each.
+    mutable std::string lastFolder_;
+    mutable int lastHandle_ = -1;
 };
 
 // What the path itself is, without following a final link.

@@ -315,11 +315,28 @@ FolderFiles::FolderFiles(const std::filesystem::path& dir)
     : dir_(dir), handle_(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
 
 FolderFiles::~FolderFiles() {
+    if (lastHandle_ >= 0) ::close(lastHandle_);
     if (handle_ >= 0) ::close(handle_);
 }
 
 Result<std::int64_t> FolderFiles::size(const std::filesystem::path& relative) const {
     if (handle_ < 0) return fileSize(dir_ / relative);
+    const std::string& text = relative.native();
+    const auto slash = text.rfind('/');
+    if (slash != std::string::npos && slash + 1 < text.size()) {
+        const std::string_view folder(text.data(), slash);
+        if (folder != lastFolder_) {
+            if (lastHandle_ >= 0) ::close(lastHandle_);
+            lastFolder_.assign(folder);
+            lastHandle_ =
+                ::openat(handle_, lastFolder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        }
+        struct stat st {};
+        if (lastHandle_ >= 0 && ::fstatat(lastHandle_, text.c_str() + slash + 1, &st, 0) == 0 &&
+            S_ISREG(st.st_mode))
+            return static_cast<std::int64_t>(st.st_size);
+        // Any failure is looked up again as a whole, for its own error.
+    }
     struct stat st {};
     if (::fstatat(handle_, relative.c_str(), &st, 0) != 0)
         return failErrno(dir_ / relative, "stat");

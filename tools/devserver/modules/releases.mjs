@@ -119,6 +119,15 @@ function sendBlob(ctx, hash) {
   });
 }
 
+// A release is never changed once published, so its text is written once: a
+// real server sends a stored file, and a big release would otherwise cost the
+// devserver more than the launcher it serves.
+const bodies = new WeakMap();
+function manifestBody(m) {
+  if (!bodies.has(m)) bodies.set(m, Buffer.from(JSON.stringify(m)));
+  return bodies.get(m);
+}
+
 export function register(dev) {
   dev.onReset((state) => {
     state.blobs = new Map();
@@ -130,7 +139,7 @@ export function register(dev) {
   dev.route("GET", "/game/manifest.json", (ctx) => {
     const m = ctx.dev.state.manifest;
     if (!m) return ctx.sendJSON(404, { error: "no release published yet" });
-    ctx.send(200, { "content-type": "application/json" }, Buffer.from(JSON.stringify(m)));
+    ctx.send(200, { "content-type": "application/json" }, manifestBody(m));
   });
   dev.route("GET", /^\/game\/blob\/([^/]+)$/, (ctx) => sendBlob(ctx, ctx.params[0]));
 
