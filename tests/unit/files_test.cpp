@@ -45,3 +45,30 @@ TEST(CreateDirectories, MakesEachMissingPartWith0755WhateverTheMask) {
     EXPECT_FALSE(createDirectories(dir.path() / "file/below").has_value());
     EXPECT_FALSE(createDirectories(dir.path() / "file").has_value());
 }
+
+// The open-folder look-up answers as a plain look-up does, whatever the order
+// and whatever is at the name.
+TEST(FolderFiles, AnswersAsFileSizeInAnyOrder) {
+    ScratchDir dir;
+    dir.write("top", "1");
+    dir.write("a/one", "22");
+    dir.write("a/b/two", "333");
+    dir.write("c/three", "4444");
+    std::filesystem::create_directories(dir.path() / "a/dir");
+    std::filesystem::create_symlink("../c/three", dir.path() / "a/link");
+    std::filesystem::create_symlink("missing", dir.path() / "a/dangling");
+    dir.write("file", "x");
+    const FolderFiles folder(dir.path());
+    const char* names[] = {"a/one",  "c/three", "a/b/two",    "a/one",   "top",
+                           "a/dir",  "a/link",  "a/dangling", "a/none",  "none/x",
+                           "file/x", "a/",      "a//one",     "c/three", "a/b/two"};
+    for (const char* name : names) {
+        const auto got = folder.size(name);
+        const auto want = fileSize(dir.path() / name);
+        ASSERT_EQ(got.has_value(), want.has_value()) << name;
+        if (want)
+            EXPECT_EQ(*got, *want) << name;
+        else
+            EXPECT_EQ(got.error().message, want.error().message) << name;
+    }
+}
