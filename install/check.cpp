@@ -2,6 +2,7 @@
 
 #include "install/paths.h"
 #include "platform/files.h"
+#include "platform/sha256.h"
 #include "platform/system.h"
 #include "run/retry.h"
 
@@ -113,22 +114,41 @@ NeededFiles needed(const std::filesystem::path& installDir, const Manifest& mani
 }
 
 namespace {
-Result<CheckedRelease> fetchAndRecord(Installer& in) {
-    auto text = getJSON(in.manifests, in.clock, in.serverUrl + "/game/manifest.json");
+struct FetchedRelease {
+    std::shared_ptr<const Manifest> manifest;
+    std::string textDigest;
+};
+
+// The server's manifest. The same text as last time reads as the same
+// manifest, so the one recorded is used again instead of a second copy. The
+// text is gone before the folder is looked at.
+Result<FetchedRelease> fetchManifest(Installer& in) {
+    const auto text = getJSON(in.manifests, in.clock, in.serverUrl + "/game/manifest.json");
     if (!text) return failWith(kNoUpdateServer, text.error());
+    std::string digest = sha256Hex(*text).value_or("");
+    std::shared_ptr<const Manifest> recorded;
+    if (!digest.empty())
+        in.state.withRelease([&](Progress&, RecordedRelease& current) {
+            if (current.textDigest == digest) recorded = current.manifest;
+        });
+    if (recorded) return FetchedRelease{std::move(recorded), std::move(digest)};
     auto parsed = parseManifest(*text);
-    text = std::string();  // no longer needed while the folder is looked at
     if (!parsed) return failWith(kNoUpdateServer, parsed.error());
-    auto release = std::make_shared<const Manifest>(std::move(*parsed));
+    return FetchedRelease{std::make_shared<const Manifest>(std::move(*parsed)), std::move(digest)};
+}
+
+Result<CheckedRelease> fetchAndRecord(Installer& in) {
+    FetchedRelease fetched = TRY(fetchManifest(in));
+    const std::shared_ptr<const Manifest>& release = fetched.manifest;
     NeededFiles need = needed(in.installDir, *release);
-    in.state.withRelease([&](Progress& p, std::shared_ptr<const Manifest>& current) {
-        current = release;
+    in.state.withRelease([&](Progress& p, RecordedRelease& current) {
+        current = RecordedRelease{release, fetched.textDigest};
         p.version = release->version;
         p.need = need.bytes;
         p.needN = static_cast<std::int64_t>(need.entries.size());
         p.checked = true;
     });
-    return CheckedRelease{std::move(release), std::move(need)};
+    return CheckedRelease{release, std::move(need)};
 }
 }  // namespace
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 
 namespace {
 Result<FileEntry> parseEntry(const Json& item) {
@@ -99,10 +100,30 @@ std::string encodeManifest(const Manifest& manifest) {
     return out;
 }
 
+namespace {
+// The local manifest read a piece at a time, so that a big one is never held
+// as text; none when it is not in the plain shape (or cannot be read).
+std::optional<Manifest> readLocalInPieces(const std::filesystem::path& file) {
+    auto input = InputFile::open(file);
+    if (!input) return std::nullopt;
+    constexpr std::size_t kPiece = 256 * 1024;
+    const std::function<bool(std::string&)> more = [&](std::string& buffer) {
+        const std::size_t had = buffer.size();
+        buffer.resize(had + kPiece);
+        const auto got = input->read(buffer.data() + had, kPiece);
+        buffer.resize(had + (got ? *got : 0));
+        return got && *got > 0;
+    };
+    return readPlainManifestPieces(more);
+}
+}  // namespace
+
 std::optional<Manifest> localManifest(const std::filesystem::path& installDir) {
-    const auto text = readWholeFile(installDir / kLocalManifestName);
+    const auto file = installDir / kLocalManifestName;
+    if (auto plain = readLocalInPieces(file)) return plain;
+    const auto text = readWholeFile(file);
     if (!text) return std::nullopt;
-    auto m = parseManifest(*text);
+    auto m = parseManifestGeneral(*text);
     if (!m) return std::nullopt;
     return std::move(*m);
 }

@@ -39,44 +39,90 @@ class Reader {
 public:
     Reader(std::string_view text, const std::function<void(FileEntry&&)>* visit)
         : s_(text), visit_(visit) {}
+    // Over pieces: `more` appends the next piece to `buffer`, false at the end.
+    Reader(std::string& buffer, const std::function<bool(std::string&)>& more)
+        : s_(buffer), buffer_(&buffer), more_(&more) {}
 
     std::optional<Manifest> manifest() {
         Manifest m;
         unsigned seen = 0;
-        if (!open('{')) return std::nullopt;
-        if (close('}')) return m;
-        do {
+        if (!attempt([&] { return open('{'); })) return std::nullopt;
+        bool empty = false;
+        if (!attempt([&] { return peekClose('}', empty); })) return std::nullopt;
+        if (empty) return m;
+        for (bool more = true; more;) {
             std::string_view k;
-            if (!key(k)) return std::nullopt;
+            if (!attempt([&] { return key(k); })) return std::nullopt;
+            // A value is read together with the mark after it: a number cut off by
+            // the end of a piece would otherwise pass for a shorter one.
+            const auto then = [&](bool read) { return read && separator('}', more); };
             bool ok = false;
+            // `k` points into the buffer: compared before anything is read on.
             if (k == "version")
-                ok = once(seen, 1) && text(m.version);
+                ok = once(seen, 1) && attempt([&] { return then(text(m.version)); });
             else if (k == "files")
-                ok = once(seen, 2) && files(m);
+                ok = once(seen, 2) && files(m) && attempt([&] { return separator('}', more); });
             else if (k == "total")
-                ok = once(seen, 4) && integer(m.total);
+                ok = once(seen, 4) && attempt([&] { return then(integer(m.total)); });
             if (!ok) return std::nullopt;
-        } while (next('}'));
-        if (failed_) return std::nullopt;
+        }
         return m;
     }
 
 private:
+    // Runs a step that reads only the buffer's text; over pieces, a step that
+    // runs out of text is run again with the next piece added. A step that
+    // fails for any other reason fails again, once the pieces are all read.
+    template <class Step>
+    bool attempt(Step&& step) {
+        for (;;) {
+            const std::size_t at = i_;
+            const bool wasFailed = failed_;
+            if (step()) return true;
+            if (!more_) return false;
+            buffer_->erase(0, at);  // what is read is no longer needed
+            if (!(*more_)(*buffer_)) return false;
+            s_ = *buffer_;
+            i_ = 0;
+            failed_ = wasFailed;
+        }
+    }
+
     bool files(Manifest& m) {
-        if (!open('[')) return false;
+        if (!attempt([&] { return open('['); })) return false;
         m.files.emplace();
-        if (!visit_) m.files->reserve(count(s_.substr(i_), "\"sha256\""), 0);
-        if (close(']')) return true;
-        do {
+        if (!visit_ && !more_) m.files->reserve(count(s_.substr(i_), "\"sha256\""), 0);
+        bool empty = false;
+        if (!attempt([&] { return peekClose(']', empty); })) return false;
+        if (empty) return true;
+        for (bool more = true; more;) {
             EntryText e;
-            if (!entry(e)) return false;
+            if (!attempt([&] { return entry(e) && separator(']', more); })) return false;
             if (visit_)
                 (*visit_)(FileEntry{std::string(e.path), e.size, std::string(e.sha256)});
             else
                 m.files->add(e.path, e.size, e.sha256);
-        } while (next(']'));
-        m.files->shrink_to_fit();
-        return !failed_;
+        }
+        // Over pieces the list's spare room is never written, so it costs nothing.
+        if (!more_) m.files->shrink_to_fit();
+        return true;
+    }
+
+    // After an opening mark: whether the closing mark follows at once.
+    bool peekClose(char closing, bool& closed) {
+        space();
+        if (i_ >= s_.size()) return false;
+        closed = s_[i_] == closing;
+        if (closed) ++i_;
+        return true;
+    }
+
+    // After a member or an element: "," (more follows) or the closing mark.
+    bool separator(char closing, bool& more) {
+        space();
+        if (i_ >= s_.size() || (s_[i_] != ',' && s_[i_] != closing)) return false;
+        more = s_[i_++] == ',';
+        return true;
     }
 
     struct EntryText {
@@ -86,6 +132,7 @@ private:
     };
 
     bool entry(EntryText& e) {
+        e = EntryText{};
         unsigned seen = 0;
         if (!open('{')) return false;
         if (close('}')) return true;
@@ -222,7 +269,9 @@ private:
     }
 
     std::string_view s_;
-    const std::function<void(FileEntry&&)>* visit_;
+    const std::function<void(FileEntry&&)>* visit_ = nullptr;
+    std::string* buffer_ = nullptr;
+    const std::function<bool(std::string&)>* more_ = nullptr;
     std::size_t i_ = 0;
     bool failed_ = false;
 };
@@ -231,4 +280,9 @@ private:
 std::optional<Manifest> readPlainManifest(std::string_view text,
                                           const std::function<void(FileEntry&&)>* visit) {
     return Reader(text, visit).manifest();
+}
+
+std::optional<Manifest> readPlainManifestPieces(const std::function<bool(std::string&)>& more) {
+    std::string buffer;
+    return Reader(buffer, more).manifest();
 }

@@ -14,5 +14,10 @@
 std::optional<Manifest> readPlainManifest(std::string_view text,
                                           const std::function<void(FileEntry&&)>* visit = nullptr);
 
+// As readPlainManifest, over a text that comes in pieces: `more` appends the
+// next piece to its argument and answers false when there is none. Only a
+// little more than one piece is held at a time.
+std::optional<Manifest> readPlainManifestPieces(const std::function<bool(std::string&)>& more);
+
 // The general reader: case-folded names, nulls, and the JSON reader's messages.
 Result<Manifest> parseManifestGeneral(std::string_view text);

@@ -5,6 +5,14 @@
 #include "run/progress.h"
 
 #include <memory>
+#include <string>
+
+// The current release manifest, with the digest of the text it was read from.
+struct RecordedRelease {
+    // Shared with the run that the check opened, so a big release is held once.
+    std::shared_ptr<const Manifest> manifest;
+    std::string textDigest;
+};
 
 class InstallState {
 public:
@@ -21,6 +29,5 @@ public:
 
 private:
     RunRecord run_;
-    // Shared with the run that the check opened, so a big release is held once.
-    std::shared_ptr<const Manifest> current_;  // guarded by run_'s lock
+    RecordedRelease current_;  // guarded by run_'s lock
 };

@@ -191,7 +191,7 @@ TEST(RunCheck, RecordsTheResultAndItsState) {
     EXPECT_EQ(p.needN, 1);
     EXPECT_TRUE(p.checked);
     rig.state.withRelease(
-        [](Progress&, std::shared_ptr<const Manifest>& m) { EXPECT_EQ(m->version, "7"); });
+        [](Progress&, RecordedRelease& r) { EXPECT_EQ(r.manifest->version, "7"); });
 }
 
 TEST(RunCheck, DoesNothingWhileBusy) {
@@ -233,4 +233,33 @@ TEST(RunCheck, ARunBegunDuringTheCheckKeepsItsState) {
             EXPECT_EQ(rig.state.snapshot().error, "");
         }
     }
+}
+
+// The same text again reads as the same manifest: the recorded one is kept
+// while the folder is looked at anew. Another text is read afresh.
+TEST(RunCheck, TheSameTextKeepsTheRecordedManifest) {
+    InstallRig rig;
+    const std::string one = manifestText("1", {entryFor("Game.exe", "MZ")});
+    const std::string two = manifestText("2", {entryFor("Game.exe", "MZ")});
+    rig.server.on(kManifestPath, {{.body = one}, {.body = one}, {.body = two}});
+    const auto recorded = [&] {
+        std::shared_ptr<const Manifest> m;
+        rig.state.withRelease([&](Progress&, RecordedRelease& r) { m = r.manifest; });
+        return m;
+    };
+    runCheck(rig.in);
+    const auto first = recorded();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(rig.state.snapshot().needN, 1);
+
+    rig.dir.write("Game.exe", "MZ");
+    rig.dir.write(kLocalManifestName, one);
+    runCheck(rig.in);
+    EXPECT_EQ(recorded(), first);
+    EXPECT_EQ(rig.state.snapshot().needN, 0);
+
+    runCheck(rig.in);
+    EXPECT_NE(recorded(), first);
+    EXPECT_EQ(recorded()->version, "2");
+    EXPECT_EQ(rig.state.snapshot().version, "2");
 }

@@ -320,9 +320,9 @@ TEST(Uninstall, RefusesOnlyWhileDownloadingAndResetsTheRecord) {
     EXPECT_FALSE(uninstall(rig.in));
     EXPECT_TRUE(rig.dir.exists("Game.exe"));
 
-    rig.state.withRelease([](Progress& p, std::shared_ptr<const Manifest>& m) {
+    rig.state.withRelease([](Progress& p, RecordedRelease& r) {
         p = Progress{.state = RunState::publishing, .total = 9, .checked = true};
-        m = std::make_shared<const Manifest>(Manifest{.version = "kept"});
+        r.manifest = std::make_shared<const Manifest>(Manifest{.version = "kept"});
     });
     EXPECT_TRUE(uninstall(rig.in));
     EXPECT_FALSE(rig.dir.exists("Game.exe"));
@@ -331,7 +331,7 @@ TEST(Uninstall, RefusesOnlyWhileDownloadingAndResetsTheRecord) {
     EXPECT_EQ(p.total, 0);
     EXPECT_FALSE(p.checked);
     rig.state.withRelease(
-        [](Progress&, std::shared_ptr<const Manifest>& m) { EXPECT_EQ(m->version, "kept"); });
+        [](Progress&, RecordedRelease& r) { EXPECT_EQ(r.manifest->version, "kept"); });
 }
 
 // The uninstall's steps: test, work without the lock, final change since the mark.

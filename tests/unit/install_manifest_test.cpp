@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 // The launcher's own shape takes a quick road; every other shape must read the same
 // as the general rules give it.
 TEST(ParseManifest, ReadsEveryShapeByTheSameRules) {
@@ -106,12 +108,27 @@ TEST(ParseManifest, TheQuickReaderNeverDisagreesWithTheGeneralOne) {
         R"({"version":"1","files":[{"path":"a"}]}{"version":"2"})",
         R"({"version":"1","files":[{"path":"a"}])",
         R"({"version":"1","files":[{"path":"a"})",
+        R"({"version":"1","files":[{"path":"a","size":12,"sha256":"x"},{"path":"b","size":345,"sha256":"y"}],"total":357})",
         R"(  )",
         "",
     };
     for (const auto& text : cases) {
         const auto general = parseManifestGeneral(text);
         const auto quick = readPlainManifest(text);
+        // Read in pieces, the text reads as it does whole, wherever a piece ends.
+        for (std::size_t piece : {1, 2, 5, 1000}) {
+            std::size_t at = 0;
+            const std::function<bool(std::string&)> more = [&](std::string& buffer) {
+                if (at >= text.size()) return false;
+                buffer += text.substr(at, piece);
+                at += piece;
+                return true;
+            };
+            const auto pieces = readPlainManifestPieces(more);
+            ASSERT_EQ(pieces.has_value(), quick.has_value()) << text << " in pieces of " << piece;
+            if (!quick) continue;
+            EXPECT_EQ(encodeManifest(*pieces), encodeManifest(*quick)) << text;
+        }
         if (!quick) continue;
         ASSERT_TRUE(general.has_value()) << text << " read by the quick reader only";
         EXPECT_EQ(quick->version, general->version) << text;
