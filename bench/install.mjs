@@ -271,12 +271,18 @@ async function benchBigInstall(binary, server, count) {
     if (!s.installed) throw new Error('not installed');
   }
   const peak = l.peakKiB();
+  // The same files under a new version: the check holds the release it had
+  // recorded and the new one at once.
+  await server.control('/__dev/release', { version: `many${count}-next`, files });
+  const next = await l.call('/api/check');
+  if (next.progress.needFiles !== 0) throw new Error(`needFiles ${next.progress.needFiles}`);
+  const peakNext = l.peakKiB();
   await l.stop();
   fs.rmSync(dataDir, { recursive: true, force: true });
   const a = median(launcher);
   const b = median(reference);
   console.log(`${count.toLocaleString('en')} files: /api/check ${ms(a)} ms (${spread(launcher)}), find -printf ${ms(b)} ms (${spread(reference)}), ratio ${(a / b).toFixed(2)} (goal <= 1.5); the manifest alone by curl ${ms(median(fetchOnly))} ms`);
-  console.log(`${count.toLocaleString('en')} files: /api/state median ${ms(median(state))} ms, 99th percentile ${ms(percentile(state, 0.99))} ms (goal <= 5 ms); peak resident ${(peak / 1024).toFixed(1)} MiB (goal < 32 MiB)`);
+  console.log(`${count.toLocaleString('en')} files: /api/state median ${ms(median(state))} ms, 99th percentile ${ms(percentile(state, 0.99))} ms (goal <= 5 ms); peak resident ${(peak / 1024).toFixed(1)} MiB, ${(peakNext / 1024).toFixed(1)} MiB once a new release is checked (goal < 32 MiB)`);
 }
 
 await main();

@@ -48,15 +48,20 @@ FileList::FileList(std::initializer_list<FileEntry> entries) {
     for (const FileEntry& e : entries) push_back(e);
 }
 
+static_assert(sizeof(std::array<std::uint8_t, 32>) + 16 == 48);
+
 void FileList::add(std::string_view path, std::int64_t size, std::string_view sha256) {
-    Item item{.offset = text_.size(),
+    if (text_.size() + path.size() + sha256.size() >= kHashAsText || path.size() >= kHashAsText)
+        throw std::length_error("FileList: paths too long");
+    Item item{.offset = static_cast<std::uint32_t>(text_.size()),
               .pathLength = static_cast<std::uint32_t>(path.size()),
-              .hashLength = kPackedHash,
               .size = size,
               .packed = {}};
     text_.append(path);
     if (!pack(sha256, item.packed)) {
-        item.hashLength = static_cast<std::uint32_t>(sha256.size());
+        item.pathLength |= kHashAsText;
+        const auto length = static_cast<std::uint32_t>(sha256.size());
+        std::memcpy(item.packed.data(), &length, sizeof length);
         text_.append(sha256);
     }
     items_.push_back(item);
@@ -77,14 +82,24 @@ void FileList::clear() {
     text_.clear();
 }
 
+std::string_view FileList::pathOf(const Item& item) const {
+    return std::string_view(text_).substr(item.offset, item.pathLength & ~kHashAsText);
+}
+
+std::optional<std::string_view> FileList::hashText(const Item& item) const {
+    if (!(item.pathLength & kHashAsText)) return std::nullopt;
+    std::uint32_t length = 0;
+    std::memcpy(&length, item.packed.data(), sizeof length);
+    return std::string_view(text_).substr(item.offset + (item.pathLength & ~kHashAsText), length);
+}
+
 std::string_view FileList::path(std::size_t i) const {
-    return std::string_view(text_).substr(items_[i].offset, items_[i].pathLength);
+    return pathOf(items_[i]);
 }
 
 std::string FileList::sha256(std::size_t i) const {
     const Item& item = items_[i];
-    if (item.hashLength != kPackedHash)
-        return text_.substr(item.offset + item.pathLength, item.hashLength);
+    if (const auto text = hashText(item)) return std::string(*text);
     std::string hex(64, '\0');
     unpack(item.packed, hex.data());
     return hex;
@@ -92,9 +107,7 @@ std::string FileList::sha256(std::size_t i) const {
 
 bool FileList::hashIs(std::size_t i, std::string_view sha256) const {
     const Item& item = items_[i];
-    if (item.hashLength != kPackedHash)
-        return std::string_view(text_).substr(item.offset + item.pathLength, item.hashLength) ==
-               sha256;
+    if (const auto text = hashText(item)) return *text == sha256;
     if (sha256.size() != 64) return false;
     char hex[64];
     unpack(item.packed, hex);
@@ -102,13 +115,11 @@ bool FileList::hashIs(std::size_t i, std::string_view sha256) const {
 }
 
 bool FileList::sameHash(std::size_t i, const FileList& other, std::size_t j) const {
-    const Item& a = items_[i];
-    const Item& b = other.items_[j];
-    // A packed hash is one that no unpacked text can equal.
-    if (a.hashLength == kPackedHash || b.hashLength == kPackedHash)
-        return a.hashLength == b.hashLength && a.packed == b.packed;
-    return std::string_view(text_).substr(a.offset + a.pathLength, a.hashLength) ==
-           std::string_view(other.text_).substr(b.offset + b.pathLength, b.hashLength);
+    const auto a = hashText(items_[i]);
+    const auto b = other.hashText(other.items_[j]);
+    // A packed hash is one that no text kept as text can equal.
+    if (!a && !b) return items_[i].packed == other.items_[j].packed;
+    return a && b && *a == *b;
 }
 
 FileEntry FileList::operator[](std::size_t i) const {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,14 +77,17 @@ public:
     iterator end() const { return {this, items_.size()}; }
 
 private:
-    static constexpr std::uint32_t kPackedHash = 0xFFFFFFFF;
+    // 48 bytes an entry besides its path.
+    static constexpr std::uint32_t kHashAsText = 0x80000000;
     struct Item {
-        std::size_t offset;  // the path in text_, then an unusual hash
-        std::uint32_t pathLength;
-        std::uint32_t hashLength;  // kPackedHash: the hash is in `packed`
+        std::uint32_t offset;      // the path in text_, then a hash kept as text
+        std::uint32_t pathLength;  // kHashAsText set: the hash follows the path
         std::int64_t size;
-        std::array<std::uint8_t, 32> packed;
+        std::array<std::uint8_t, 32> packed;  // the hash, or the length of its text
     };
+    std::string_view pathOf(const Item& item) const;
+    // The hash kept as text; none when it is packed.
+    std::optional<std::string_view> hashText(const Item& item) const;
     std::string text_;
     std::vector<Item> items_;
 };

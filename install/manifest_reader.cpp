@@ -103,8 +103,7 @@ private:
             else
                 m.files->add(e.path, e.size, e.sha256);
         }
-        // Over pieces the list's spare room is never written, so it costs nothing.
-        if (!more_) m.files->shrink_to_fit();
+        // No shrinking: spare room never written costs no memory, a copy would.
         return true;
     }
 
