@@ -107,7 +107,7 @@ NeededFiles needed(const std::filesystem::path& installDir, const Manifest& mani
     }
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (isCurrent[i]) continue;
-        out.entries.push_back(files[i]);
+        out.entries.addFrom(files, i);
         out.bytes += files.fileSize(i);
     }
     return out;

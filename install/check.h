@@ -25,7 +25,7 @@ inline constexpr const char* kNoUpdateServer = "אין חיבור לשרת הע�
 Result<std::string> getJSON(const Transport& http, Clock& clock, const std::string& url);
 
 struct NeededFiles {
-    std::vector<FileEntry> entries;  // in manifest order
+    FileList entries;  // in manifest order
     std::int64_t bytes = 0;
 };
 

@@ -138,7 +138,7 @@ std::string failedText(const FileEntry& entry, const Error& e) {
 // verified ones placed in batches.
 class FileRun {
 public:
-    FileRun(Installer& in, const std::vector<FileEntry>& entries, const PartialNames& partials)
+    FileRun(Installer& in, const FileList& entries, const PartialNames& partials)
         : in_(in),
           entries_(entries),
           partials_(partials),
@@ -239,7 +239,7 @@ private:
     }
 
     Installer& in_;
-    const std::vector<FileEntry>& entries_;
+    const FileList& entries_;
     const PartialNames& partials_;
     Lookahead ahead_;
     Clock::Instant start_;
@@ -254,8 +254,7 @@ private:
     };
 };
 
-Result<void> fetchAll(Installer& in, const std::vector<FileEntry>& entries,
-                      const PartialNames& partials) {
+Result<void> fetchAll(Installer& in, const FileList& entries, const PartialNames& partials) {
     FileRun run(in, entries, partials);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (auto fetched = run.fetch(i); !fetched) {

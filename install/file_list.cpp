@@ -67,6 +67,19 @@ void FileList::add(std::string_view path, std::int64_t size, std::string_view sh
     items_.push_back(item);
 }
 
+void FileList::addFrom(const FileList& from, std::size_t i) {
+    const Item& item = from.items_[i];
+    if (const auto hash = from.hashText(item)) {
+        add(from.pathOf(item), item.size, *hash);
+        return;
+    }
+    const std::string_view path = from.pathOf(item);
+    add(path, item.size, std::string_view());
+    Item& added = items_.back();
+    added.pathLength = static_cast<std::uint32_t>(path.size());  // the hash is packed
+    added.packed = item.packed;
+}
+
 void FileList::reserve(std::size_t entries, std::size_t textBytes) {
     items_.reserve(entries);
     text_.reserve(textBytes);
@@ -129,11 +142,4 @@ FileEntry FileList::operator[](std::size_t i) const {
 FileEntry FileList::at(std::size_t i) const {
     if (i >= items_.size()) throw std::out_of_range("FileList::at");
     return (*this)[i];
-}
-
-std::vector<FileEntry> FileList::entries() const {
-    std::vector<FileEntry> out;
-    out.reserve(items_.size());
-    for (std::size_t i = 0; i < items_.size(); ++i) out.push_back((*this)[i]);
-    return out;
 }

@@ -30,6 +30,8 @@ public:
 
     void add(std::string_view path, std::int64_t size, std::string_view sha256);
     void push_back(const FileEntry& e) { add(e.path, e.size, e.sha256); }
+    // Entry i of `from`, added at the end.
+    void addFrom(const FileList& from, std::size_t i);
     void reserve(std::size_t entries, std::size_t textBytes);
     void shrink_to_fit();
     void clear();
@@ -45,7 +47,6 @@ public:
     FileEntry operator[](std::size_t i) const;
     FileEntry at(std::size_t i) const;
     FileEntry front() const { return at(0); }
-    std::vector<FileEntry> entries() const;
 
     class iterator {
     public:

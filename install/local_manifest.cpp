@@ -64,8 +64,8 @@ Result<void> writeLocalManifest(const std::filesystem::path& installDir, const M
     return written;
 }
 
-Result<void> withdrawEntries(const std::filesystem::path& installDir,
-                             const std::vector<FileEntry>& needed, const PartialNames& partials) {
+Result<void> withdrawEntries(const std::filesystem::path& installDir, const FileList& needed,
+                             const PartialNames& partials) {
     auto local = localManifest(installDir);
     if (!local || !local->files || needed.empty()) return {};
     std::unordered_set<std::string> written;

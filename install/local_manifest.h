@@ -26,5 +26,5 @@ Result<void> writeLocalManifest(const std::filesystem::path& installDir, const M
 // the run may write (a needed file or its partial name), so that a run cut short
 // anywhere leaves no file that it vouches for with other content. Nothing is
 // written when it names none of them.
-Result<void> withdrawEntries(const std::filesystem::path& installDir,
-                             const std::vector<FileEntry>& needed, const PartialNames& partials);
+Result<void> withdrawEntries(const std::filesystem::path& installDir, const FileList& needed,
+                             const PartialNames& partials);

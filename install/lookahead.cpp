@@ -6,10 +6,10 @@
 
 #include <algorithm>
 
-Lookahead::Lookahead(const Installer& in, const std::vector<FileEntry>& entries)
+Lookahead::Lookahead(const Installer& in, const FileList& entries)
     : in_(in), entries_(entries), end_(entries.size()) {
     for (std::size_t i = 0; i < entries.size(); ++i)
-        if (!gamePath(entries[i].path)) {
+        if (!gamePath(entries.path(i))) {
             end_ = i;
             break;
         }
@@ -35,7 +35,7 @@ Lookahead::~Lookahead() {
 }
 
 bool Lookahead::covers(std::size_t i) const {
-    return i < end_ && entries_[i].size >= 0 && entries_[i].size <= kAheadFileSize;
+    return i < end_ && entries_.fileSize(i) >= 0 && entries_.fileSize(i) <= kAheadFileSize;
 }
 
 void Lookahead::fill() {
@@ -93,7 +93,7 @@ void Lookahead::work() {
         if (stop_) return;
         slot->second.running = true;
         ++running_;
-        const FileEntry& entry = entries_[slot->first];
+        const FileEntry entry = entries_[slot->first];
         l.unlock();
         auto result = fetch(entry);
         l.lock();

@@ -27,7 +27,7 @@ inline constexpr int kFileConnections = 6;
 class Lookahead {
 public:
     // `entries` must outlive the object.
-    Lookahead(const Installer& in, const std::vector<FileEntry>& entries);
+    Lookahead(const Installer& in, const FileList& entries);
     ~Lookahead();
     Lookahead(const Lookahead&) = delete;
     Lookahead& operator=(const Lookahead&) = delete;
@@ -54,7 +54,7 @@ private:
     Result<std::string> fetch(const FileEntry& entry);
 
     const Installer& in_;
-    const std::vector<FileEntry>& entries_;
+    const FileList& entries_;
     std::size_t end_;  // the first refused path, or the end: nothing at or past it is fetched
     std::size_t next_ = 0;
 

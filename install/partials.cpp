@@ -26,7 +26,7 @@ std::filesystem::path plainPartialName(const std::filesystem::path& target) {
     return p;
 }
 
-PartialNames::PartialNames(const Manifest& release, const std::vector<FileEntry>& needed) {
+PartialNames::PartialNames(const Manifest& release, const FileList& needed) {
     auto taken = releaseNames(release);
     std::unordered_set<std::string> seen;
     std::vector<std::filesystem::path> clashing;

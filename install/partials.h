@@ -14,7 +14,7 @@
 class PartialNames {
 public:
     PartialNames() = default;
-    PartialNames(const Manifest& release, const std::vector<FileEntry>& needed);
+    PartialNames(const Manifest& release, const FileList& needed);
 
     // The partial name of a needed file, both relative to the install directory.
     std::filesystem::path of(const std::filesystem::path& relative) const;

@@ -71,7 +71,7 @@ TEST(PartialNames, AreNeverAnEntryAFolderOfOneOrAnotherPartial) {
         Files files;
         for (const auto& n : c.names) files.emplace_back(n, n);
         const Manifest release = releaseOf("1", files);
-        const PartialNames partials(release, release.files->entries());
+        const PartialNames partials(release, *release.files);
         std::set<std::string> taken;
         for (const auto& n : c.names)
             for (auto p = std::filesystem::path(n); !p.empty(); p = p.parent_path())
@@ -159,14 +159,12 @@ TEST(WithdrawEntries, RewritesOnlyWhenTheRunReplacesANamedFile) {
     const auto before = rig.dir.read(kLocalManifestName);
 
     const Manifest other = releaseOf("B", {{"z", "9"}});
-    ASSERT_TRUE(withdrawEntries(rig.dir.path(), other.files->entries(),
-                                PartialNames(other, other.files->entries())));
+    ASSERT_TRUE(withdrawEntries(rig.dir.path(), *other.files, PartialNames(other, *other.files)));
     EXPECT_EQ(rig.dir.read(kLocalManifestName), before);
 
     // b is replaced; c.part is the partial name of c.
     const Manifest next = releaseOf("B", {{"b", "new"}, {"c", "new"}});
-    ASSERT_TRUE(withdrawEntries(rig.dir.path(), next.files->entries(),
-                                PartialNames(next, next.files->entries())));
+    ASSERT_TRUE(withdrawEntries(rig.dir.path(), *next.files, PartialNames(next, *next.files)));
     const auto local = localManifest(rig.dir.path());
     ASSERT_TRUE(local.has_value());
     EXPECT_EQ(local->version, "A");

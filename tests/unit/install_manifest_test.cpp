@@ -172,6 +172,13 @@ TEST(EncodeManifest, WritesWhatTheDocumentWriterWritesAndKeepsEveryHash) {
             EXPECT_TRUE(m.files->hashIs(0, hash));
             EXPECT_EQ(m.files->hashIs(1, hash), hash == hex) << hash;
             EXPECT_EQ(m.files->sameHash(0, *m.files, 1), hash == hex) << hash;
+            FileList copy;
+            copy.addFrom(*m.files, 1);
+            copy.addFrom(*m.files, 0);
+            EXPECT_EQ(copy.at(1).sha256, hash);
+            EXPECT_EQ(copy.path(1), text);
+            EXPECT_TRUE(copy.sameHash(1, *m.files, 0));
+            EXPECT_TRUE(copy.sameHash(0, *m.files, 1));
         }
     }
     EXPECT_EQ(encodeManifest(Manifest{.version = "1"}),
