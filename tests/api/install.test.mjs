@@ -2,7 +2,7 @@ import { describe, test, before, after, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { startLauncher, post, getState, sleep, WINE } from './launcher.mjs';
+import { startLauncher, post, getState, sleep, WINE, teardown } from './launcher.mjs';
 import { startDevServer } from './devserver.mjs';
 import { publish, update, waitUntilSettled, assertInstalled, blobPath, bytes, sha256, listFiles } from './install_helpers.mjs';
 
@@ -15,10 +15,7 @@ describe('install and update', () => {
     server = await startDevServer();
     l = await startLauncher();
   });
-  after(async () => {
-    await l?.stop();
-    await server?.stop();
-  });
+  after(() => teardown(() => l?.stop(), () => server?.stop()));
   beforeEach(async () => {
     await server.reset();
     await post(l, '/api/uninstall');

@@ -2,7 +2,7 @@ import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { startLauncher } from './launcher.mjs';
+import { startLauncher, teardown } from './launcher.mjs';
 import { startDevServer } from './devserver.mjs';
 import { publish, update, blobPath, bytes } from './install_helpers.mjs';
 
@@ -21,10 +21,7 @@ describe('faults while downloading a file', () => {
   let server;
   const launchers = [];
   before(async () => { server = await startDevServer(); });
-  after(async () => {
-    for (const l of launchers) await l.stop();
-    await server?.stop();
-  });
+  after(() => teardown(...launchers.map((l) => () => l.stop()), () => server?.stop()));
 
   test('the old file stays, the error is reported, a later update recovers', async () => {
     const files = { 'Game.exe': 'MZ' };

@@ -2,7 +2,7 @@ import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { startLauncher, request, post, assertError, hostPath, sleep, WINE, WORKER } from './launcher.mjs';
+import { startLauncher, request, post, assertError, hostPath, sleep, WINE, WORKER, teardown } from './launcher.mjs';
 import { startDevServer } from './devserver.mjs';
 import { update } from './install_helpers.mjs';
 
@@ -27,10 +27,7 @@ describe('play, open-folder', () => {
     server = await startDevServer();
     l = await startLauncher({ env: { ZAVU_SAMPLEGAME_SECONDS: '3' } });
   });
-  after(async () => {
-    await l?.stop();
-    await server?.stop();
-  });
+  after(() => teardown(() => l?.stop(), () => server?.stop()));
 
   test('without Game.exe: 400', async () => {
     assertError(await post(l, '/api/play', '{"token":"t"}'), 400, 'המשחק לא מותקן');
@@ -91,10 +88,7 @@ describe('play with an outdated launcher', () => {
     await server.control('/__dev/launcher', { release: { version: '99.0.0', zipSha256: 'a'.repeat(64), exeSha256: 'b'.repeat(64), notes: 'newer' } });
     l = await startLauncher();
   });
-  after(async () => {
-    await l?.stop();
-    await server?.stop();
-  });
+  after(() => teardown(() => l?.stop(), () => server?.stop()));
 
   test('426 comes first, before the install test, and no game starts', async () => {
     // The release record arrives from a fetch at start-up.

@@ -33,7 +33,8 @@ const WINEPREFIX = process.env.WINEPREFIX || path.join(REPO, 'build', 'wine-pref
 export function wineEnv() {
   return {
     WINEPREFIX,
-    WINEDEBUG: '-all',
+    // WINEDEBUG=+seh,+tid (say) in the tests' environment shows where a crash happened.
+    WINEDEBUG: process.env.WINEDEBUG || '-all',
     // keeps wineboot from offering to install Mono and Gecko
     WINEDLLOVERRIDES: 'mscoree=;mshtml=',
   };
@@ -158,6 +159,55 @@ function waitForLine(run) {
   });
 }
 
+// Launchers from startLauncher that have not been stopped, by port. A request
+// to one that has died fails with how it ended and what it wrote last.
+const watched = new Map();
+// Errors a launcher's connections show when its process goes away.
+const GONE = new Set(['ECONNRESET', 'ECONNREFUSED', 'EPIPE']);
+const GONE_GRACE_MS = 2_000;
+
+function lastLines(text, count = 40) {
+  const lines = text.trimEnd().split('\n');
+  return lines.slice(-count).join('\n');
+}
+
+function deathError(run, port) {
+  const how = run.proc.signalCode ? `signal ${run.proc.signalCode}` : `exit code ${run.proc.exitCode}`;
+  return new Error(`launcher on port ${port} exited unexpectedly (${how})\n` +
+    `--- its last stderr:\n${lastLines(run.stderr)}\n--- its last stdout:\n${lastLines(run.stdout)}`);
+}
+
+// Fails the requests in flight as soon as the launcher ends unless stop() ended it.
+function watch(run, port) {
+  const entry = { run, port, requests: new Set(), death: null };
+  watched.set(port, entry);
+  run.proc.once('exit', () => {
+    if (watched.get(port) !== entry) return;
+    entry.death = deathError(run, port);
+    for (const req of entry.requests) req.destroy(entry.death);
+  });
+  return entry;
+}
+
+function track(port, req) {
+  const entry = watched.get(port);
+  if (!entry) return;
+  entry.requests.add(req);
+  req.once('close', () => entry.requests.delete(req));
+}
+
+// The error to report for a failed exchange with a launcher: its death when
+// it died. The socket closes before the exit shows, so a lost connection waits
+// a moment for it.
+async function explained(port, error) {
+  const entry = watched.get(port);
+  if (!entry) return error;
+  if (!entry.death && (GONE.has(error.code) || error.message === 'socket hang up')) {
+    await Promise.race([exited(entry.run.proc), sleep(GONE_GRACE_MS)]);
+  }
+  return entry.death ?? error;
+}
+
 // Starts a launcher on a fresh data directory (or the one given) and waits for its line.
 // stop() kills it, waits until its port is free again and removes the temp directory.
 export async function startLauncher({ dataDir, env = {}, cwd, cleanup = [] } = {}) {
@@ -172,6 +222,7 @@ export async function startLauncher({ dataDir, env = {}, cwd, cleanup = [] } = {
     if (ownDir) fs.rmSync(ownDir, { recursive: true, force: true });
     throw e;
   }
+  const entry = watch(run, line.port);
   let stopped = false;
   const l = {
     ...line,
@@ -184,6 +235,7 @@ export async function startLauncher({ dataDir, env = {}, cwd, cleanup = [] } = {
       if (stopped) return;
       stopped = true;
       const died = run.proc.exitCode !== null || run.proc.signalCode !== null;
+      if (watched.get(line.port) === entry) watched.delete(line.port);
       await run.kill();
       await waitPortFree(line.port);
       if (ownDir) fs.rmSync(ownDir, { recursive: true, force: true });
@@ -193,6 +245,21 @@ export async function startLauncher({ dataDir, env = {}, cwd, cleanup = [] } = {
     },
   };
   return l;
+}
+
+// Runs every clean-up step even when an earlier one fails, then throws the first
+// failure: a launcher that died must not leave the devserver listening, which
+// would keep the test process, and with it the whole suite, waiting.
+export async function teardown(...steps) {
+  let first;
+  for (const step of steps) {
+    try {
+      await step();
+    } catch (e) {
+      first ??= e;
+    }
+  }
+  if (first) throw first;
 }
 
 export function canConnect(port, host = '127.0.0.1') {
@@ -237,10 +304,11 @@ export function request(port, { method = 'GET', path: target = '/', headers = {}
         const buf = Buffer.concat(chunks);
         resolve({ status: res.statusCode, headers: res.headers, body: buf, text: buf.toString('utf8') });
       });
-      res.on('error', reject);
+      res.on('error', (e) => explained(port, e).then(reject));
     });
+    track(port, req);
     req.setTimeout(15_000, () => req.destroy(new Error(`${method} ${target}: no answer in 15 s`)));
-    req.on('error', reject);
+    req.on('error', (e) => explained(port, e).then(reject));
     req.end(body);
   });
 }
@@ -257,8 +325,10 @@ export function raw(port, bytes, { timeoutMs = 15_000 } = {}) {
     const s = net.connect({ port, host: '127.0.0.1' }, () => s.write(bytes));
     const timer = setTimeout(() => { s.destroy(); reject(new Error('connection still open')); }, timeoutMs);
     s.on('data', (c) => chunks.push(c));
-    s.on('error', (e) => { clearTimeout(timer); reject(e); });
-    s.on('close', () => { clearTimeout(timer); resolve(Buffer.concat(chunks)); });
+    let failed = false;
+    track(port, s);
+    s.on('error', (e) => { failed = true; clearTimeout(timer); explained(port, e).then(reject); });
+    s.on('close', () => { clearTimeout(timer); if (!failed) resolve(Buffer.concat(chunks)); });
   });
 }
 

@@ -5,7 +5,7 @@ import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import { spawnSync } from 'node:child_process';
-import { startLauncher, post, assertError, hostPath, makeTempDir } from './launcher.mjs';
+import { startLauncher, post, assertError, hostPath, makeTempDir, teardown } from './launcher.mjs';
 import { startDevServer } from './devserver.mjs';
 
 const ADMIN = 'dev-admin-token';
@@ -34,11 +34,12 @@ describe('launcher package upload', () => {
     const zip = spawnSync('zip', ['-q', '-X', path.join(tmp, 'ZAVU 3.5.6 חדש.zip'), 'ZAVU.exe', 'version.txt'], { cwd: path.join(tmp, 'pkg') });
     assert.equal(zip.status, 0, String(zip.stderr));
   });
-  after(async () => {
-    await l?.stop();
-    await dev?.stop();
-    if (tmp) fs.rmSync(tmp, { recursive: true, force: true });
-  });
+  after(() =>
+    teardown(
+      () => l?.stop(),
+      () => dev?.stop(),
+      () => tmp && fs.rmSync(tmp, { recursive: true, force: true }),
+    ));
   beforeEach(() => dev.reset());
 
   const sent = async () =>

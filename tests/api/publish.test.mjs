@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
-import { startLauncher, post, getState, assertError, hostPath, makeTempDir, sleep, WINE } from './launcher.mjs';
+import { startLauncher, post, getState, assertError, hostPath, makeTempDir, sleep, WINE, teardown } from './launcher.mjs';
 import { startDevServer } from './devserver.mjs';
 
 const ADMIN = 'dev-admin-token';
@@ -65,11 +65,12 @@ describe('release publishing', () => {
     tmp = makeTempDir('zavu-publish-');
     folder = writeTree(path.join(tmp, 'גרסה 1'), RELEASE);
   });
-  after(async () => {
-    await l?.stop();
-    await dev?.stop();
-    if (tmp) fs.rmSync(tmp, { recursive: true, force: true });
-  });
+  after(() =>
+    teardown(
+      () => l?.stop(),
+      () => dev?.stop(),
+      () => tmp && fs.rmSync(tmp, { recursive: true, force: true }),
+    ));
   beforeEach(() => dev.reset());
 
   test('a first publish uploads every file, a second only asks', async () => {

@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
-import { startLauncher, post, assertError, makeTempDir, sleep, WORKER } from './launcher.mjs';
+import { startLauncher, post, assertError, makeTempDir, sleep, WORKER, teardown } from './launcher.mjs';
 import { startDevServer } from './devserver.mjs';
 
 const CHROMIUM = process.env.CHROMIUM || '/usr/bin/chromium';
@@ -61,11 +61,7 @@ describe('sign-in relay', () => {
       args: ['--disable-background-networking', '--disable-component-update', '--no-first-run'],
     });
   });
-  after(async () => {
-    await browser?.close();
-    await l?.stop();
-    await server?.stop();
-  });
+  after(() => teardown(() => browser?.close(), () => l?.stop(), () => server?.stop()));
 
   // Under Wine, rundll32 hands the address to winebrowser, which calls the same xdg-open.
   async function login(count) {

@@ -8,7 +8,7 @@ import path from "node:path";
 import { after, before, beforeEach } from "node:test";
 import { chromium } from "playwright-core";
 import { createDevServer } from "../../tools/devserver/server.mjs";
-import { REPO, makeTempDir, sleep, startLauncher } from "../api/launcher.mjs";
+import { REPO, makeTempDir, sleep, startLauncher, teardown } from "../api/launcher.mjs";
 
 export const DEV_PORT = 47300;
 export const SHOTS = path.join(REPO, "build", "screenshots");
@@ -79,12 +79,13 @@ export async function startWorld() {
         world.dev = await devServer();
       }
     },
-    async stop() {
-      await browser.close();
-      await world.launcher.stop();
-      await world.dev.close();
-      fs.rmSync(bin.dir, { recursive: true, force: true });
-    },
+    stop: () =>
+      teardown(
+        () => browser.close(),
+        () => world.launcher.stop(),
+        () => world.dev.close(),
+        () => fs.rmSync(bin.dir, { recursive: true, force: true }),
+      ),
   };
   return world;
 }
