@@ -8,6 +8,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <future>
@@ -170,6 +171,8 @@ struct LocalServer::Impl {
     ServerLimits limits;
     Handler handler;
     std::thread ioThread;
+    // Set before the I/O task starts; other tasks read it, the thread object is the starter's.
+    std::atomic<bool> serving{false};
     WorkerPool workers;
 
     // Touched on the I/O task only.
@@ -570,6 +573,7 @@ std::uint16_t LocalServer::port() const {
 
 void LocalServer::serve(Handler handler) {
     impl_->handler = std::move(handler);
+    impl_->serving = true;
     asio::post(impl_->ioc, [impl = impl_.get()] { impl->acceptNext(); });
     impl_->ioThread = std::thread([impl = impl_.get()] {
         auto work = asio::make_work_guard(impl->ioc);
@@ -599,11 +603,11 @@ void LocalServer::closeAll() {
         for (const auto& c : open) c->close();
         closed->set_value();
     });
-    if (impl_->ioThread.joinable() && impl_->ioThread.get_id() != std::this_thread::get_id()) {
-        done.wait_for(std::chrono::seconds(2));
-    } else if (!impl_->ioThread.joinable()) {
+    if (!impl_->serving) {
         beast::error_code ec;
         impl_->acceptor.close(ec);
+    } else if (!impl_->ioc.get_executor().running_in_this_thread()) {
+        done.wait_for(std::chrono::seconds(2));
     }
 }
 
