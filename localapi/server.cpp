@@ -3,6 +3,7 @@
 #include "localapi/answers.h"
 #include "platform/net.h"
 #include "platform/text.h"
+#include "platform/thread.h"
 
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
@@ -118,12 +119,8 @@ public:
         // A woken task counts as idle until it takes its job: one idle task per queued job.
         if (idle_ >= jobs_.size()) return wake_.notify_one();
         ++threads_;
-        try {
-            std::thread([this] { work(); }).detach();
-        } catch (const std::exception&) {
-            // The queued job waits for the next task that finishes.
-            --threads_;
-        }
+        // Without a new task the queued job waits for the next one that finishes.
+        if (!startThread([this] { work(); })) --threads_;
     }
 
     // Waits until every task has ended.

@@ -1,7 +1,8 @@
 #include "run/task.h"
 
+#include "platform/thread.h"
+
 #include <exception>
-#include <thread>
 
 namespace {
 constexpr const char* kTaskFailed = "שגיאה פנימית בלאנצ'ר";
@@ -18,18 +19,13 @@ Result<void> caught(const std::function<Result<void>()>& body) {
 }  // namespace
 
 Result<void> startDetached(std::function<void()> body) {
-    try {
-        std::thread([body = std::move(body)] {
-            try {
-                body();
-            } catch (...) {
-                // Nothing may escape a detached task: it would end the process.
-            }
-        }).detach();
-    } catch (const std::exception& e) {
-        return fail(e.what());
-    }
-    return {};
+    return startThread([body = std::move(body)] {
+        try {
+            body();
+        } catch (...) {
+            // Nothing may escape a detached task: it would end the process.
+        }
+    });
 }
 
 bool startTask(RunRecord& run, std::function<Result<void>()> body,

@@ -1,0 +1,9 @@
+#pragma once
+// Tasks that nobody waits for.
+#include "platform/error.h"
+
+#include <functional>
+
+// Runs `body` on a new task of its own, never joined; fails when no task can
+// be started. Whatever `body` throws ends the process.
+Result<void> startThread(std::function<void()> body);
