@@ -235,13 +235,21 @@ private:
         since_ = std::chrono::steady_clock::now();
         timedOut_ = false;
         timer_.expires_after(limit);
-        timer_.async_wait(
-            [self = shared_from_this(), generation = ++generation_](beast::error_code ec) {
-                if (ec || self->finished_ || generation != self->generation_) return;
-                self->timedOut_ = true;
-                beast::error_code ignored;
-                self->socket_.cancel(ignored);
-            });
+        awaitLimit(++generation_);
+    }
+
+    // Past the limit the stage's reads are cancelled, and again every 50 ms: a
+    // composed read between two of its own reads has nothing pending to
+    // cancel, and a client that trickles bytes would keep it going.
+    void awaitLimit(unsigned generation) {
+        timer_.async_wait([self = shared_from_this(), generation](beast::error_code ec) {
+            if (ec || self->finished_ || generation != self->generation_) return;
+            self->timedOut_ = true;
+            beast::error_code ignored;
+            self->socket_.cancel(ignored);
+            self->timer_.expires_after(std::chrono::milliseconds(50));
+            self->awaitLimit(generation);
+        });
     }
 
     static bool isTimeout(beast::error_code ec) { return ec == beast::error::timeout; }

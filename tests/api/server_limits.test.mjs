@@ -166,6 +166,8 @@ describe('a bounded number of connections, kept-alive first', () => {
       for (let i = 0; i < PLACES * 4; i++) flood.push(await hold(l.port));
       assert.equal(await ask(), 200);
       assert.ok(!page.closed, 'the kept-alive connection was closed');
+      // The server may still be taking in the last of the flood.
+      await Promise.race([flood[0].done, sleep(SLACK)]);
       assert.ok(flood[0].closed, 'the oldest idle client is still held');
     } finally {
       for (const c of flood) c.socket.destroy();
