@@ -1,6 +1,7 @@
 #include "platform/process.h"
 
 #include "platform/paths.h"
+#include "platform/thread.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -10,7 +11,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <thread>
 
 extern char** environ;
 
@@ -132,8 +132,9 @@ std::string Process::readStdout() {
 void Process::detach() {
     if (!impl_) return;
     if (!impl_->reaped) {
-        // Someone must collect the exit status, or the child stays a zombie.
-        std::thread([pid = impl_->pid] { waitFor(pid); }).detach();
+        // Someone must collect the exit status, or the child stays a zombie
+        // (it does when no task can be started: nothing better is left).
+        (void)startThread([pid = impl_->pid] { waitFor(pid); });
     }
     impl_.reset();
 }
