@@ -114,15 +114,10 @@ NeededFiles needed(const std::filesystem::path& installDir, const Manifest& mani
 }
 
 namespace {
-struct FetchedRelease {
-    std::shared_ptr<const Manifest> manifest;
-    std::string textDigest;
-};
-
 // The server's manifest. The same text as last time reads as the same
 // manifest, so the one recorded is used again instead of a second copy. The
 // text is gone before the folder is looked at.
-Result<FetchedRelease> fetchManifest(Installer& in) {
+Result<RecordedRelease> fetchManifest(Installer& in) {
     const auto text = getJSON(in.manifests, in.clock, in.serverUrl + "/game/manifest.json");
     if (!text) return failWith(kNoUpdateServer, text.error());
     std::string digest = sha256Hex(*text).value_or("");
@@ -131,18 +126,19 @@ Result<FetchedRelease> fetchManifest(Installer& in) {
         in.state.withRelease([&](Progress&, RecordedRelease& current) {
             if (current.textDigest == digest) recorded = current.manifest;
         });
-    if (recorded) return FetchedRelease{std::move(recorded), std::move(digest)};
+    if (recorded) return RecordedRelease{std::move(recorded), std::move(digest)};
     auto parsed = parseManifest(*text);
     if (!parsed) return failWith(kNoUpdateServer, parsed.error());
-    return FetchedRelease{std::make_shared<const Manifest>(std::move(*parsed)), std::move(digest)};
+    return RecordedRelease{std::make_shared<const Manifest>(std::move(*parsed)), std::move(digest)};
 }
+}  // namespace
 
-Result<CheckedRelease> fetchAndRecord(Installer& in) {
-    FetchedRelease fetched = TRY(fetchManifest(in));
-    const std::shared_ptr<const Manifest>& release = fetched.manifest;
+Result<CheckedRelease> checkRelease(Installer& in) {
+    RecordedRelease fetched = TRY(fetchManifest(in));
+    const std::shared_ptr<const Manifest> release = fetched.manifest;
     NeededFiles need = needed(in.installDir, *release);
     in.state.withRelease([&](Progress& p, RecordedRelease& current) {
-        current = RecordedRelease{release, fetched.textDigest};
+        current = std::move(fetched);
         p.version = release->version;
         p.need = need.bytes;
         p.needN = static_cast<std::int64_t>(need.entries.size());
@@ -150,16 +146,11 @@ Result<CheckedRelease> fetchAndRecord(Installer& in) {
     });
     return CheckedRelease{release, std::move(need)};
 }
-}  // namespace
 
 Result<void> check(Installer& in) {
-    auto checked = fetchAndRecord(in);
+    auto checked = checkRelease(in);
     if (!checked) return std::unexpected(checked.error());
     return {};
-}
-
-Result<CheckedRelease> checkRelease(Installer& in) {
-    return fetchAndRecord(in);
 }
 
 void runCheck(Installer& in) {

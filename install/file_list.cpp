@@ -80,16 +80,6 @@ void FileList::addFrom(const FileList& from, std::size_t i) {
     added.packed = item.packed;
 }
 
-void FileList::reserve(std::size_t entries, std::size_t textBytes) {
-    items_.reserve(entries);
-    text_.reserve(textBytes);
-}
-
-void FileList::shrink_to_fit() {
-    items_.shrink_to_fit();
-    text_.shrink_to_fit();
-}
-
 void FileList::clear() {
     items_.clear();
     text_.clear();

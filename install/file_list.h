@@ -32,8 +32,7 @@ public:
     void push_back(const FileEntry& e) { add(e.path, e.size, e.sha256); }
     // Entry i of `from`, added at the end.
     void addFrom(const FileList& from, std::size_t i);
-    void reserve(std::size_t entries, std::size_t textBytes);
-    void shrink_to_fit();
+    void reserve(std::size_t entries) { items_.reserve(entries); }
     void clear();
 
     std::string_view path(std::size_t i) const;

@@ -27,7 +27,7 @@ Result<Manifest> parseManifestGeneral(std::string_view text) {
     if (const Json* files = findMember(doc, "files"); files && !files->is_null()) {
         if (!files->is_array()) return cannotUnmarshal(*files, "files");
         m.files.emplace();
-        m.files->reserve(files->size(), 0);
+        m.files->reserve(files->size());
         for (const Json& item : *files) {
             FileEntry entry = TRY(parseEntry(item));
             m.files->push_back(std::move(entry));
@@ -37,23 +37,10 @@ Result<Manifest> parseManifestGeneral(std::string_view text) {
 }
 
 Result<Manifest> parseManifest(std::string_view text, ManifestParts parts) {
-    if (parts == ManifestParts::versionOnly)
-        return visitManifest(
-            text, [](FileEntry&&) {}, [] {});
     // Releases of tens of thousands of files are read on every check.
-    if (auto plain = readPlainManifest(text)) return std::move(*plain);
-    return parseManifestGeneral(text);
-}
-
-Result<Manifest> visitManifest(std::string_view text, const std::function<void(FileEntry&&)>& visit,
-                               const std::function<void()>& restart) {
-    if (auto plain = readPlainManifest(text, &visit)) return std::move(*plain);
-    restart();
+    if (auto plain = readPlainManifest(text, parts)) return std::move(*plain);
     auto m = parseManifestGeneral(text);
-    if (m && m->files) {
-        for (FileEntry f : *m->files) visit(std::move(f));
-        m->files->clear();
-    }
+    if (m && m->files && parts == ManifestParts::versionOnly) m->files->clear();
     return m;
 }
 

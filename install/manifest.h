@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,11 +26,6 @@ enum class ManifestParts {
 };
 
 Result<Manifest> parseManifest(std::string_view text, ManifestParts parts = ManifestParts::all);
-// Reads the manifest without keeping its list: `visit` gets each entry in turn.
-// When a first quick reading gives up part way, `restart` is called and the
-// entries come again from the start.
-Result<Manifest> visitManifest(std::string_view text, const std::function<void(FileEntry&&)>& visit,
-                               const std::function<void()>& restart);
 
 // The launcher's own form: members in order, no white space at all.
 std::string encodeManifest(const Manifest& manifest);

@@ -37,8 +37,8 @@ std::size_t utf8Length(std::string_view s) {
 
 class Reader {
 public:
-    Reader(std::string_view text, const std::function<void(FileEntry&&)>* visit)
-        : s_(text), visit_(visit) {}
+    Reader(std::string_view text, ManifestParts parts)
+        : s_(text), keepFiles_(parts == ManifestParts::all) {}
     // Over pieces: `more` appends the next piece to `buffer`, false at the end.
     Reader(std::string& buffer, const std::function<bool(std::string&)>& more)
         : s_(buffer), buffer_(&buffer), more_(&more) {}
@@ -91,17 +91,14 @@ private:
     bool files(Manifest& m) {
         if (!attempt([&] { return open('['); })) return false;
         m.files.emplace();
-        if (!visit_ && !more_) m.files->reserve(count(s_.substr(i_), "\"sha256\""), 0);
+        if (keepFiles_ && !more_) m.files->reserve(count(s_.substr(i_), "\"sha256\""));
         bool empty = false;
         if (!attempt([&] { return peekClose(']', empty); })) return false;
         if (empty) return true;
         for (bool more = true; more;) {
             EntryText e;
             if (!attempt([&] { return entry(e) && separator(']', more); })) return false;
-            if (visit_)
-                (*visit_)(FileEntry{std::string(e.path), e.size, std::string(e.sha256)});
-            else
-                m.files->add(e.path, e.size, e.sha256);
+            if (keepFiles_) m.files->add(e.path, e.size, e.sha256);
         }
         // No shrinking: spare room never written costs no memory, a copy would.
         return true;
@@ -268,7 +265,7 @@ private:
     }
 
     std::string_view s_;
-    const std::function<void(FileEntry&&)>* visit_ = nullptr;
+    bool keepFiles_ = true;
     std::string* buffer_ = nullptr;
     const std::function<bool(std::string&)>* more_ = nullptr;
     std::size_t i_ = 0;
@@ -276,9 +273,8 @@ private:
 };
 }  // namespace
 
-std::optional<Manifest> readPlainManifest(std::string_view text,
-                                          const std::function<void(FileEntry&&)>* visit) {
-    return Reader(text, visit).manifest();
+std::optional<Manifest> readPlainManifest(std::string_view text, ManifestParts parts) {
+    return Reader(text, parts).manifest();
 }
 
 std::optional<Manifest> readPlainManifestPieces(const std::function<bool(std::string&)>& more) {

@@ -10,9 +10,8 @@
 // names, each at most once, text without escapes, whole numbers. None for
 // anything else (other shapes, nulls, invalid JSON): the general reader, with
 // its rules and messages, decides those. Content after the object is ignored.
-// `visit`, when given, receives each entry in turn instead of the list.
 std::optional<Manifest> readPlainManifest(std::string_view text,
-                                          const std::function<void(FileEntry&&)>* visit = nullptr);
+                                          ManifestParts parts = ManifestParts::all);
 
 // As readPlainManifest, over a text that comes in pieces: `more` appends the
 // next piece to its argument and answers false when there is none. Only a
