@@ -1,5 +1,6 @@
 // The request guard over any method, path and headers: a request it passes on
 // is addressed to our host, from our origin or none, and an API post is JSON.
+#include "fuzz_request.h"
 #include "localapi/guard.h"
 #include "platform/text.h"
 
@@ -13,20 +14,14 @@ constexpr std::uint16_t kPort = 47200;
 // Lines: method, path, then "name:value" headers.
 Request requestFrom(std::string_view text) {
     Request req;
-    int line = 0;
-    while (!text.empty()) {
-        const auto end = text.find('\n');
-        const auto item = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (line == 0)
-            req.method = item;
-        else if (line == 1)
-            req.path = item;
-        else if (auto colon = item.find(':'); colon != std::string_view::npos)
-            req.headers.emplace_back(std::string(item.substr(0, colon)),
-                                     std::string(item.substr(colon + 1)));
-        ++line;
-    }
+    forEachLine(text, [&](int n, std::string_view line) {
+        if (n == 0)
+            req.method = line;
+        else if (n == 1)
+            req.path = line;
+        else
+            addHeaderLine(req, line);
+    });
     return req;
 }
 }  // namespace

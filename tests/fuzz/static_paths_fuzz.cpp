@@ -1,6 +1,7 @@
 // Paths, ranges and encodings against the built-in tree and the completion
 // page: only the answers a file server gives, and only bytes of the file asked for.
 #include "app/routes.h"
+#include "fuzz_request.h"
 #include "localapi/embedded.h"
 #include "localapi/static_files.h"
 
@@ -14,20 +15,14 @@ Request requestFrom(std::string_view text) {
     Request req;
     req.method = "GET";
     const char* names[] = {"Range", "Accept-Encoding"};
-    int line = 0;
-    while (!text.empty()) {
-        const auto end = text.find('\n');
-        const auto item = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (line == 0)
-            req.path = item;
-        else if (line <= 2)
-            req.headers.emplace_back(names[line - 1], std::string(item));
-        else if (auto colon = item.find(':'); colon != std::string_view::npos)
-            req.headers.emplace_back(std::string(item.substr(0, colon)),
-                                     std::string(item.substr(colon + 1)));
-        ++line;
-    }
+    forEachLine(text, [&](int n, std::string_view line) {
+        if (n == 0)
+            req.path = line;
+        else if (n <= 2)
+            req.headers.emplace_back(names[n - 1], std::string(line));
+        else
+            addHeaderLine(req, line);
+    });
     return req;
 }
 }  // namespace
