@@ -2,6 +2,7 @@
 
 #include "install/check.h"
 #include "install/download.h"
+#include "install/game.h"
 #include "install/state_report.h"
 #include "localapi/answers.h"
 
@@ -11,6 +12,7 @@ void apiCheck(InstallContext& ctx, const Request&, Response& res) {
 }
 
 void apiUpdate(InstallContext& ctx, const Request&, Response& res) {
+    if (gameRunning(ctx.installer)) return errorAnswer(res, 409, kGameRunning);
     startDownload(ctx.installer);
     writeJSON(res, stateReport(ctx));
 }

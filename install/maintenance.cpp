@@ -1,5 +1,6 @@
 #include "install/maintenance.h"
 
+#include "install/game.h"
 #include "install/state_report.h"
 #include "localapi/answers.h"
 #include "localapi/json.h"
@@ -39,19 +40,37 @@ void apiPlay(InstallContext& ctx, const Request& req, Response& res) {
     const auto dir = ctx.installer.installDir;
     const auto program = dir / kGameProgram;
     if (!pathExists(program)) return errorAnswer(res, 400, "המשחק לא מותקן");
+    GameWatch& games = ctx.installer.state.games();
+    // Claimed before the look at other processes, so two clicks start one game.
+    if (!games.claim()) return errorAnswer(res, 409, kGameAlreadyRunning);
+    if (programInUse(program)) {
+        games.release();
+        return errorAnswer(res, 409, kGameAlreadyRunning);
+    }
     // The game finds the previous file, or none, when this fails.
     (void)writeFileDurably(dir / "config.json", gameConfig(ctx.installer.serverUrl, token),
                            FileAccess::ownerOnly);
     makeExecutable(program);
     auto game = startProcess({.program = program, .workDir = dir});
-    if (!game) return errorAnswer(res, 500, "לא הצלחתי להפעיל את המשחק: " + game.error().message);
-    // Waited for on a task of its own, so that it leaves nothing behind when it ends.
+    if (!game) {
+        games.release();
+        return errorAnswer(res, 500, "לא הצלחתי להפעיל את המשחק: " + game.error().message);
+    }
+    // Waited for on a task of its own, so that it leaves nothing behind when it
+    // ends; without one the game is only seen while Game.exe is in use.
     auto waited = std::make_shared<Process>(std::move(*game));
-    if (!startDetached([waited] { waited->wait(); })) waited->detach();
+    if (!startDetached([waited, &games] {
+            waited->wait();
+            games.release();
+        })) {
+        waited->detach();
+        games.release();
+    }
     noContent(res);
 }
 
 void apiUninstall(InstallContext& ctx, const Request&, Response& res) {
+    if (gameRunning(ctx.installer)) return errorAnswer(res, 409, kGameRunning);
     if (!uninstall(ctx.installer)) return errorAnswer(res, 409, "busy");
     writeJSON(res, stateReport(ctx));
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The run record together with the current release manifest, which the same
 // lock guards: a check records the manifest and its counts in one step.
+#include "install/game_watch.h"
 #include "install/manifest.h"
 #include "run/progress.h"
 
@@ -19,6 +20,8 @@ public:
     RunRecord& run() { return run_; }
     const RunRecord& run() const { return run_; }
     Progress snapshot() const { return run_.snapshot(); }
+    GameWatch& games() { return games_; }
+    const GameWatch& games() const { return games_; }
 
     // Runs `change` on the record and the current manifest under the lock.
     // It must only copy or assign fields.
@@ -30,4 +33,5 @@ public:
 private:
     RunRecord run_;
     RecordedRelease current_;  // guarded by run_'s lock
+    GameWatch games_;
 };

@@ -1,5 +1,6 @@
 #include "install/state_report.h"
 
+#include "install/game.h"
 #include "install/local_manifest.h"
 #include "localapi/answers.h"
 #include "platform/files.h"
@@ -11,8 +12,10 @@ Json stateReport(const InstallContext& ctx) {
     const Installer& in = ctx.installer;
     const auto localVersion = localManifestVersion(in.installDir);
     const bool gamePresent = pathExists(in.installDir / "Game.exe");
+    const bool gameOn = gameRunning(in);
     const Progress progress = in.state.snapshot();
     return Json{
+        {"gameRunning", gameOn},
         {"installDir", pathToUtf8(in.installDir)},
         {"installed", gamePresent && localVersion.has_value()},
         {"launcherVersion", ctx.launcherVersion},

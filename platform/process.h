@@ -47,3 +47,7 @@ Result<Process> startProcess(const ProcessOptions& options);
 // Whether a process with this id exists now (it may be another program that
 // reuses the id of one that ended).
 bool processRunning(unsigned long id);
+
+// Whether some process runs `program`, or (on Windows) holds it open so that it
+// cannot be replaced now. A program that is not there is in use by nobody.
+bool programInUse(const std::filesystem::path& program);

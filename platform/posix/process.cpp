@@ -3,8 +3,10 @@
 #include "platform/paths.h"
 #include "platform/thread.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -143,4 +145,26 @@ bool processRunning(unsigned long id) {
     const auto pid = static_cast<pid_t>(id);
     if (pid <= 0 || static_cast<unsigned long>(pid) != id) return false;
     return ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
+bool programInUse(const std::filesystem::path& program) {
+    struct stat wanted {};
+    if (::stat(program.c_str(), &wanted) != 0) return false;
+    DIR* proc = ::opendir("/proc");
+    if (!proc) return false;
+    bool found = false;
+    // Each process's exe link leads to the file it runs, by identity: a copy
+    // elsewhere is no match, the program under another name of the same file is.
+    while (const dirent* e = ::readdir(proc)) {
+        if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
+        struct stat running {};
+        const std::string link = std::string("/proc/") + e->d_name + "/exe";
+        if (::stat(link.c_str(), &running) != 0) continue;
+        if (running.st_dev == wanted.st_dev && running.st_ino == wanted.st_ino) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(proc);
+    return found;
 }

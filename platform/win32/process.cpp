@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include "platform/win32/long_path.h"
 #include "platform/win32/wide.h"
 
 #include <algorithm>
@@ -271,4 +272,17 @@ bool processRunning(unsigned long id) {
     const bool running = GetExitCodeProcess(h, &code) && code == STILL_ACTIVE;
     CloseHandle(h);
     return running;
+}
+
+bool programInUse(const std::filesystem::path& program) {
+    // Write access is refused while the program runs (its image is mapped) or
+    // while another process holds it without sharing writes; nothing is written.
+    HANDLE h = CreateFileW(longPath(program).c_str(), GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        CloseHandle(h);
+        return false;
+    }
+    return GetLastError() == ERROR_SHARING_VIOLATION;
 }

@@ -2,7 +2,8 @@ import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { startLauncher, request, post, assertError, hostPath, sleep, WINE, WORKER, teardown } from './launcher.mjs';
+import { spawn } from 'node:child_process';
+import { startLauncher, request, post, getState, assertError, hostPath, sleep, wineEnv, WINE, WORKER, teardown } from './launcher.mjs';
 import { startDevServer } from './devserver.mjs';
 import { update } from './install_helpers.mjs';
 
@@ -20,6 +21,30 @@ async function gameLog(dir, lines) {
   throw new Error(`game.log does not have ${lines} lines`);
 }
 
+// Polls the state report until gameRunning is `running`.
+async function gameRunningIs(l, running) {
+  for (let i = 0; i < (WINE ? 600 : 300); i++) {
+    const { state } = await getState(l);
+    if (state.gameRunning === running) return state;
+    await sleep(100);
+  }
+  throw new Error(`gameRunning never became ${running}`);
+}
+
+// A process the launcher did not start that runs the installed Game.exe.
+function runGameOutside(dir) {
+  const exe = path.join(dir, 'Game.exe');
+  const env = { ...process.env, ZAVU_SAMPLEGAME_SECONDS: '60', ...(WINE ? wineEnv() : {}) };
+  if (!WINE) fs.chmodSync(exe, 0o755);
+  const child = spawn(WINE ? 'wine' : exe, WINE ? [exe] : [], { env, cwd: dir, detached: true, stdio: 'ignore' });
+  return {
+    stop: async () => {
+      try { process.kill(-child.pid, 'SIGKILL'); } catch { /* already gone */ }
+      if (child.exitCode === null && child.signalCode === null) await new Promise((r) => child.once('exit', r));
+    },
+  };
+}
+
 describe('play, open-folder', () => {
   let server;
   let l;
@@ -34,12 +59,13 @@ describe('play, open-folder', () => {
     assert.ok(!fs.existsSync(path.join(l.installDir, 'config.json')));
   });
 
-  test('play twice starts two games in the install directory with config.json', async () => {
+  test('play starts the game in the install directory with config.json, twice once the first has ended', async () => {
     assert.equal((await update(l)).progress.state, 'done');
     for (const token of ['dev-player-noa', 'dev-player-noa']) {
       const res = await post(l, '/api/play', JSON.stringify({ token }));
       assert.equal(res.status, 204, res.text);
       assert.equal(res.text, '');
+      await gameRunningIs(l, false);
     }
     const runs = await gameLog(l.installDir, 2);
     assert.equal(runs.length, 2);
@@ -62,12 +88,51 @@ describe('play, open-folder', () => {
       { body: JSON.stringify({ token: 'a<b>&c' }), token: 'a<b>&c' },
     ];
     for (const c of cases) {
+      await gameRunningIs(l, false);
       const res = await post(l, '/api/play', c.body);
       assert.equal(res.status, 204, c.body.slice(0, 20));
       const config = fs.readFileSync(path.join(l.installDir, 'config.json'), 'utf8');
       assert.deepEqual(JSON.parse(config), { server: WORKER, token: c.token });
       if (c.token.includes('<')) assert.ok(config.includes('\\u003cb\\u003e\\u0026c'));
     }
+  });
+
+  test('while the game runs: a second play, update and uninstall are refused at once', async () => {
+    await gameRunningIs(l, false);
+    const before = fs.readdirSync(l.installDir).sort();
+    const started = await post(l, '/api/play', '{"token":"t"}');
+    assert.equal(started.status, 204, started.text);
+    const state = await gameRunningIs(l, true);
+    assert.notEqual(state.progress.state, 'downloading');
+    const cases = [
+      { path: '/api/play', message: 'המשחק כבר פועל' },
+      { path: '/api/update', message: 'המשחק פועל – סגור אותו כדי לעדכן' },
+      { path: '/api/uninstall', message: 'המשחק פועל – סגור אותו כדי לעדכן' },
+    ];
+    for (const c of cases) {
+      const t0 = Date.now();
+      assertError(await post(l, c.path, '{"token":"t"}'), 409, c.message);
+      assert.ok(Date.now() - t0 < 5000, `${c.path} answers at once`);
+    }
+    assert.deepEqual(fs.readdirSync(l.installDir).sort().filter((n) => n !== 'game.log'), before.filter((n) => n !== 'game.log'));
+    assert.notEqual((await getState(l)).state.progress.state, 'downloading');
+    await gameRunningIs(l, false);
+  });
+
+  test('a process the launcher did not start holds Game.exe: the same refusals', async () => {
+    await gameRunningIs(l, false);
+    const outside = runGameOutside(l.installDir);
+    try {
+      await gameRunningIs(l, true);
+      assertError(await post(l, '/api/update'), 409, 'המשחק פועל – סגור אותו כדי לעדכן');
+      assertError(await post(l, '/api/uninstall'), 409, 'המשחק פועל – סגור אותו כדי לעדכן');
+      assertError(await post(l, '/api/play', '{}'), 409, 'המשחק כבר פועל');
+      assert.ok(fs.existsSync(path.join(l.installDir, 'Game.exe')));
+    } finally {
+      await outside.stop();
+    }
+    await gameRunningIs(l, false);
+    assert.equal((await update(l)).progress.state, 'done');
   });
 
   test('the content type rule applies to play, uninstall and open-folder', async () => {

@@ -7,7 +7,7 @@ import {
   EXPECTED_OS, VERSION, WORKER, WINE,
 } from './launcher.mjs';
 
-const TOP_KEYS = ['installDir', 'installed', 'launcherVersion', 'localVersion', 'os', 'port', 'progress', 'settings'];
+const TOP_KEYS = ['gameRunning', 'installDir', 'installed', 'launcherVersion', 'localVersion', 'os', 'port', 'progress', 'settings'];
 const PROGRESS_KEYS = ['state', 'done', 'total', 'file', 'speed', 'error', 'remoteVersion', 'needBytes', 'needFiles', 'checked', 'note'];
 const IDLE = { state: 'idle', done: 0, total: 0, file: '', speed: 0, error: '', remoteVersion: '', needBytes: 0, needFiles: 0, checked: false, note: '' };
 
@@ -28,6 +28,7 @@ describe('state report', () => {
     assertInstallDir(state.installDir, l.installDir);
     assert.ok(fs.statSync(l.installDir).isDirectory(), 'install directory created at start');
     assert.equal(state.installed, false);
+    assert.equal(state.gameRunning, false);
     assert.equal(state.launcherVersion, VERSION);
     assert.equal(state.localVersion, '');
     assert.equal(state.os, EXPECTED_OS);
