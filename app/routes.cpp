@@ -7,6 +7,7 @@
 #include "install/state_report.h"
 #include "localapi/answers.h"
 #include "localapi/guard.h"
+#include "localapi/page_policy.h"
 #include "publish/launcher_upload.h"
 #include "publish/pick.h"
 #include "publish/publish.h"
@@ -16,12 +17,10 @@ void serveFiles(const StaticFiles& files, const std::string& serverUrl, const Re
                 Response& res) {
     if (req.path == "/auth/done") {
         // No other page may frame the page that hands over the token.
-        res.setHeader("Content-Security-Policy", "frame-ancestors 'none'");
-        res.setHeader("X-Frame-Options", "DENY");
+        setProtectionHeaders(res, pagePolicy(serverUrl, inlineHashes(authDonePage())));
         if (!doneNavigationAllowed(req, serverUrl)) return errorAnswer(res, 403, "forbidden");
         res.setHeader("Content-Type", "text/html; charset=utf-8");
         res.setHeader("Cache-Control", "no-store");
-        res.setHeader("Referrer-Policy", "no-referrer");
         res.hasStaticBody = true;
         res.staticBody = authDonePage();
         return;

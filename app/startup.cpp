@@ -86,7 +86,7 @@ int runLauncher() {
     static App app{.config = readConfig(), .clock = systemClock()};
     createInstallDir(app.config.installDir);
 
-    static const StaticFiles files(embeddedFiles());
+    static const StaticFiles files(embeddedFiles(), app.config.serverUrl);
     static Contexts contexts = contextsFor(app);
     static const Router routes = buildRoutes(app, contexts, files);
 

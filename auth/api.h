@@ -3,10 +3,12 @@
 #include "auth/signin.h"
 #include "localapi/http.h"
 #include "platform/clock.h"
+#include "platform/error.h"
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 struct AuthContext {
     SignIn& signIn;
@@ -24,8 +26,11 @@ void apiAuthToken(AuthContext& ctx, const Request& req, Response& res);
 // Hands the waiting result to the interface once.
 void apiAuthPoll(AuthContext& ctx, const Request& req, Response& res);
 
-// "<server>/auth/discord?port=<port>", where the browser starts the sign-in.
-std::string signInAddress(const std::string& serverUrl, int port);
+// "<server>/auth/discord?port=<port>&state=<state>", where the browser starts the sign-in.
+std::string signInAddress(const std::string& serverUrl, int port, std::string_view state);
+
+// A fresh one-time secret for a sign-in: 128 random bits as 32 hexadecimal digits.
+Result<std::string> newSignInState();
 
 // The part of apiLogin before the browser opens.
-void beginSignIn(SignIn& signIn, Clock::Instant now);
+void beginSignIn(SignIn& signIn, Clock::Instant now, std::string state);

@@ -32,6 +32,7 @@ h1 b{color:#ffc933}
   history.replaceState(null, "", "/auth/done");
   const token = q.get("token") || "";
   const error = q.get("error") || (token ? "" : "failed");
+  const state = q.get("state") || "";
   const m = document.getElementById("m"), s = document.getElementById("s");
   const show = (cls, main, sub) => { m.className = cls; m.textContent = main; s.textContent = sub; };
   let ok = false;
@@ -39,7 +40,7 @@ h1 b{color:#ffc933}
     const r = await fetch("/api/auth-token", {
       method: "POST",
       headers: { "content-type": "application/json" },
-      body: JSON.stringify({ token, error }),
+      body: JSON.stringify({ token, error, state }),
     });
     ok = r.ok;
   } catch (e) {}

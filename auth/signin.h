@@ -10,6 +10,8 @@ struct SignIn {
     std::mutex lock;
     // Set by a login; none at start and once a result has been accepted.
     std::optional<Clock::Instant> loginStart;
+    // The secret of the pending sign-in that its result must carry back.
+    std::string state;
     // The accepted result that waits for the interface's poll.
     std::string token;
     std::string error;
@@ -18,3 +20,4 @@ struct SignIn {
 inline constexpr auto kSignInWindow = std::chrono::seconds(600);
 inline constexpr std::size_t kTokenLimit = 512;
 inline constexpr std::size_t kErrorLimit = 64;
+inline constexpr std::size_t kStateBytes = 16;

@@ -1,6 +1,7 @@
 #include "localapi/static_files.h"
 
 #include "localapi/answers.h"
+#include "localapi/page_policy.h"
 #include "platform/text.h"
 
 #include <zlib.h>
@@ -137,14 +138,30 @@ std::string contentTypeFor(std::string_view name) {
     return it == types.end() ? "application/octet-stream" : it->second;
 }
 
-StaticFiles::StaticFiles(std::span<const EmbeddedFile> files) {
-    for (const auto& f : files) files_.emplace(std::string(f.name), f);
+StaticFiles::StaticFiles(std::span<const EmbeddedFile> files, std::string_view serverOrigin)
+    : basePolicy_(pagePolicy(serverOrigin, {})) {
+    for (const auto& f : files) {
+        files_.emplace(std::string(f.name), f);
+        if (!f.name.ends_with(".html")) continue;
+        // Hashed once here, so the policy always matches the page that is served.
+        auto plain = f.gzipped ? gunzip(f.data, f.size) : std::string(f.data);
+        if (plain) policies_.emplace(std::string(f.name), pagePolicy(serverOrigin, inlineHashes(*plain)));
+    }
+}
+
+const std::string& StaticFiles::policyFor(std::string_view name) const {
+    auto it = policies_.find(name);
+    return it == policies_.end() ? basePolicy_ : it->second;
 }
 
 void StaticFiles::serve(const Request& req, Response& res) const {
     const std::string_view path = req.path;
+    const std::string name =
+        path == "/" ? "index.html" : std::string(path.substr(path.starts_with('/') ? 1 : 0));
+    setProtectionHeaders(res, policyFor(name));
     if (!path.starts_with('/')) return errorAnswer(res, 404, "404 page not found");
-    const std::string name = path == "/" ? "index.html" : std::string(path.substr(1));
+    // Framed, the launcher's buttons could be clicked for another page.
+    if (requestedAsFrame(req)) return errorAnswer(res, 403, "forbidden");
     auto it = files_.find(name);
     if (it == files_.end()) {
         errorAnswer(res, 404, "404 page not found");

@@ -28,7 +28,7 @@ Request requestFrom(std::string_view text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const StaticFiles files(embeddedFiles());
+    static const StaticFiles files(embeddedFiles(), "https://play.example");
     const Request req = requestFrom(std::string_view(reinterpret_cast<const char*>(data), size));
     Response res;
     serveFiles(files, "https://play.example", req, res);

@@ -15,8 +15,11 @@ Request jsonPost(std::string body) {
     return req;
 }
 
-std::string tokenBody(const std::string& token, const std::string& error = "") {
-    return encodeJSON(Json{{"token", token}, {"error", error}});
+const std::string kState = "00112233445566778899aabbccddeeff";
+
+std::string tokenBody(const std::string& token, const std::string& error = "",
+                      const std::string& state = kState) {
+    return encodeJSON(Json{{"token", token}, {"error", error}, {"state", state}});
 }
 
 class SignInTest : public testing::Test {
@@ -27,7 +30,7 @@ protected:
     AuthContext ctx{
         .signIn = signIn, .clock = clock, .serverUrl = "http://127.0.0.1:47300", .port = port};
 
-    void login() { beginSignIn(signIn, clock.now()); }
+    void login() { beginSignIn(signIn, clock.now(), kState); }
 
     Response offer(const std::string& body) {
         Response res;
@@ -111,9 +114,10 @@ TEST_F(SignInTest, LengthsCountUtf8BytesAfterDecoding) {
     // 256 two-byte letters written as escapes: 512 bytes once decoded.
     std::string escaped;
     for (int i = 0; i < 256; ++i) escaped += "\\u05d0";
-    EXPECT_EQ(offer("{\"token\":\"" + escaped + "\",\"error\":\"\"}").status, 204);
+    const std::string state = ",\"state\":\"" + kState + "\"}";
+    EXPECT_EQ(offer("{\"token\":\"" + escaped + "\",\"error\":\"\"" + state).status, 204);
     login();
-    EXPECT_EQ(offer("{\"token\":\"" + escaped + "x\",\"error\":\"\"}").status, 400);
+    EXPECT_EQ(offer("{\"token\":\"" + escaped + "x\",\"error\":\"\"" + state).status, 400);
 }
 
 TEST_F(SignInTest, UndecodableBodiesAreRefusedAndChangeNothing) {
@@ -122,6 +126,7 @@ TEST_F(SignInTest, UndecodableBodiesAreRefusedAndChangeNothing) {
     for (const std::string& body :
          {std::string(), std::string("{"), std::string("not json"), std::string("[1]"),
           std::string("{\"token\":5}"), std::string("{\"error\":true}"),
+          std::string("{\"state\":1}"),
           // cut off by the 4,096-byte limit
           "{\"token\":\"a\"," + longPad + "\"error\":\"\"}"}) {
         expectAnswer(offer(body), 400, "bad");
@@ -132,10 +137,13 @@ TEST_F(SignInTest, UndecodableBodiesAreRefusedAndChangeNothing) {
 
 TEST_F(SignInTest, MembersMatchWithoutCaseAndStoreAsReceived) {
     login();
-    EXPECT_EQ(offer("{\"TOKEN\":\"  spaced  \",\"Error\":\"x\",\"other\":1}").status, 204);
+    EXPECT_EQ(offer("{\"TOKEN\":\"  spaced  \",\"Error\":\"x\",\"other\":1,\"State\":\"" +
+                    kState + "\"}")
+                  .status,
+              204);
     EXPECT_EQ(poll(), (Json{{"error", "x"}, {"token", "  spaced  "}}));
     login();
-    EXPECT_EQ(offer("{}").status, 204);
+    EXPECT_EQ(offer("{\"state\":\"" + kState + "\"}").status, 204);
     EXPECT_EQ(poll(), (Json{{"error", ""}, {"token", ""}}));
 }
 
@@ -157,10 +165,39 @@ TEST_F(SignInTest, NewLoginDiscardsWaitingResultAndRestartsWindow) {
     EXPECT_EQ(poll()["token"], "second");
 }
 
-TEST(SignInAddressTest, NamesThePortAfterTheServerBase) {
-    EXPECT_EQ(signInAddress("https://play.example", 47203),
-              "https://play.example/auth/discord?port=47203");
-    EXPECT_EQ(signInAddress("https://play.example//", 47200),
-              "https://play.example/auth/discord?port=47200");
+TEST_F(SignInTest, OnlyTheSecretOfThePendingSignInIsAccepted) {
+    const std::string other = "ffeeddccbbaa99887766554433221100";
+    for (const std::string& wrong :
+         {std::string(), other, kState.substr(0, 31), kState + "0", kState.substr(0, 31) + "E"}) {
+        login();
+        expectAnswer(offer(tokenBody("planted", "", wrong)), 403, "state mismatch");
+        // Still pending for the player's own browser.
+        EXPECT_EQ(offer(tokenBody("own")).status, 204) << wrong;
+        EXPECT_EQ(poll()["token"], "own");
+    }
+    // Accepted once: the same secret does not open a second hand-over.
+    login();
+    EXPECT_EQ(offer(tokenBody("first")).status, 204);
+    expectAnswer(offer(tokenBody("again")), 409, "no login pending");
+    // A new login has a new secret; the old one is refused.
+    beginSignIn(signIn, clock.now(), other);
+    expectAnswer(offer(tokenBody("stale")), 403, "state mismatch");
+    EXPECT_EQ(poll()["token"], "");
+}
+
+TEST(SignInStateTest, EachSignInGetsFresh128BitHex) {
+    const auto a = newSignInState();
+    const auto b = newSignInState();
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->size(), 32u);
+    EXPECT_EQ(a->find_first_not_of("0123456789abcdef"), std::string::npos) << *a;
+    EXPECT_NE(*a, *b);
+}
+
+TEST(SignInAddressTest, NamesThePortAndStateAfterTheServerBase) {
+    EXPECT_EQ(signInAddress("https://play.example", 47203, "ab12"),
+              "https://play.example/auth/discord?port=47203&state=ab12");
+    EXPECT_EQ(signInAddress("https://play.example//", 47200, "ab12"),
+              "https://play.example/auth/discord?port=47200&state=ab12");
 }
 }  // namespace

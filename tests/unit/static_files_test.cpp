@@ -1,5 +1,7 @@
 #include "localapi/static_files.h"
 
+#include "localapi/page_policy.h"
+
 #include "deflate.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +13,7 @@ const EmbeddedFile kFiles[] = {
     {"index.html", "<html>"}, {"app.js", kData}, {"models/kid.txt", "m"}};
 
 Response get(const std::string& path, const std::string& range = "") {
-    StaticFiles files(kFiles);
+    StaticFiles files(kFiles, "https://play.example");
     Request req;
     req.method = "GET";
     req.path = path;
@@ -78,7 +80,7 @@ TEST(StaticFiles, AGzippedFileGoesOutAsStoredOnlyToAClientThatTakesGzip) {
     const std::string plain = "model " + std::string(200, 'x');
     const std::string packed = gzip(plain);
     const EmbeddedFile files[] = {{"models/a.txt", packed, true, plain.size()}};
-    StaticFiles served(files);
+    StaticFiles served(files, "https://play.example");
     const struct {
         const char* acceptEncoding;
         const char* range;
@@ -126,5 +128,49 @@ TEST(ContentType, FollowsTheExtension) {
     EXPECT_EQ(contentTypeFor("models/kid.txt"), "text/plain; charset=utf-8");
     EXPECT_EQ(contentTypeFor("fonts/rubik.woff2"), "font/woff2");
     EXPECT_EQ(contentTypeFor("dir.d/noext"), "application/octet-stream");
+}
+
+TEST(PagePolicy, HashesEachInlineBlockButNotLoadedScripts) {
+    const InlineHashes h = inlineHashes(
+        "<STYLE>body{}</style><script type=\"module\" src=\"./app.js\"></script>"
+        "<script>\nlet a=1;\n</script><styles></styles>");
+    EXPECT_EQ(h.styles,
+              std::vector<std::string>{"'sha256-fJgEClQWV1hGkK4qHMO0KotTsVnMYMXTq7/suurGyUo='"});
+    EXPECT_EQ(h.scripts,
+              std::vector<std::string>{"'sha256-mfs+YdeyfJA1skxh0Ti3TDlj0g63V3LX/BfhLWDTze0='"});
+    EXPECT_TRUE(inlineHashes("<style>never closed").styles.empty());
+}
+
+TEST(PagePolicy, EveryAnswerCarriesTheProtectionHeadersAndFramesAreRefused) {
+    const EmbeddedFile files[] = {{"index.html", "<style>body{}</style>"}, {"app.js", "x"}};
+    StaticFiles served(files, "http://127.0.0.1:47300");
+    const std::string page = "'sha256-fJgEClQWV1hGkK4qHMO0KotTsVnMYMXTq7/suurGyUo='";
+    const struct {
+        const char* path;
+        const char* dest;
+        int status;
+        bool pageHashes;
+    } cases[] = {
+        {"/", "", 200, true},           {"/index.html", "document", 200, true},
+        {"/app.js", "script", 200, false}, {"/nope", "", 404, false},
+        {"/", "iframe", 403, true},     {"/", "frame", 403, true},
+        {"/app.js", "iframe", 403, false},
+    };
+    for (const auto& c : cases) {
+        Request req{.method = "GET", .path = c.path};
+        if (*c.dest) req.headers.emplace_back("Sec-Fetch-Dest", c.dest);
+        Response res;
+        served.serve(req, res);
+        EXPECT_EQ(res.status, c.status) << c.path << " " << c.dest;
+        const std::string csp = header(res, "Content-Security-Policy");
+        EXPECT_NE(csp.find("frame-ancestors 'none'"), std::string::npos) << csp;
+        EXPECT_NE(csp.find("connect-src 'self' http://127.0.0.1:47300;"), std::string::npos) << csp;
+        EXPECT_EQ(csp.find("style-src 'self' " + page + ";") != std::string::npos, c.pageHashes)
+            << csp;
+        EXPECT_EQ(csp.find("unsafe"), std::string::npos) << csp;
+        EXPECT_EQ(header(res, "X-Frame-Options"), "DENY");
+        EXPECT_EQ(header(res, "X-Content-Type-Options"), "nosniff");
+        EXPECT_EQ(header(res, "Referrer-Policy"), "no-referrer");
+    }
 }
 }  // namespace
