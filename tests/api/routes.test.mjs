@@ -1,5 +1,6 @@
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import crypto from 'node:crypto';
 import http from 'node:http';
 import net from 'node:net';
 import zlib from 'node:zlib';
@@ -12,6 +13,30 @@ function splitRaw(buf) {
   const end = buf.indexOf('\r\n\r\n');
   assert.ok(end >= 0, `no header block in ${JSON.stringify(buf.toString())}`);
   return { head: buf.subarray(0, end).toString('latin1'), rest: buf.subarray(end + 4) };
+}
+
+const sha256 = (text) => `'sha256-${crypto.createHash('sha256').update(text, 'utf8').digest('base64')}'`;
+
+// The headers every built-in file carries; an HTML page's inline blocks are named by their hashes.
+function assertPolicy(res, server, what = '') {
+  const csp = res.headers['content-security-policy'] ?? '';
+  const directives = Object.fromEntries(csp.split(';').map((d) => d.trim().split(/\s+/)).map(([k, ...v]) => [k, v]));
+  const hashes = (tag) => [...res.text.matchAll(new RegExp(`<${tag}>([\\s\\S]*?)</${tag}>`, 'g'))].map((m) => sha256(m[1]));
+  const html = /^text\/html/.test(res.headers['content-type'] ?? '');
+  assert.deepEqual(directives, {
+    'default-src': ["'self'"],
+    'script-src': ["'self'", ...(html ? hashes('script') : [])],
+    'style-src': ["'self'", ...(html ? hashes('style') : [])],
+    'connect-src': ["'self'", server],
+    'img-src': ["'self'", 'data:', 'https:', server],
+    'font-src': ["'self'"],
+    'object-src': ["'none'"],
+    'base-uri': ["'none'"],
+    'frame-ancestors': ["'none'"],
+  }, what);
+  assert.equal(res.headers['x-frame-options'], 'DENY');
+  assert.equal(res.headers['x-content-type-options'], 'nosniff');
+  assert.equal(res.headers['referrer-policy'], 'no-referrer');
 }
 
 describe('routes', () => {
@@ -60,9 +85,9 @@ describe('routes', () => {
       assert.equal(res.headers['content-type'], 'text/html; charset=utf-8');
       assert.equal(res.headers['cache-control'], 'no-store');
       assert.equal(res.headers['referrer-policy'], 'no-referrer');
-      assert.equal(res.headers['content-security-policy'], "frame-ancestors 'none'");
       assert.equal(res.headers['x-frame-options'], 'DENY');
       assert.match(res.text, /<html/i);
+      assertPolicy(res, WORKER);
       first ??= res.text;
       assert.equal(res.text, first, 'the page is fixed');
     }
@@ -94,6 +119,23 @@ describe('routes', () => {
       assert.equal(res.status, status, JSON.stringify(headers));
       assert.equal(res.headers['x-frame-options'], 'DENY');
       if (status === 403) assertError(res, 403, 'forbidden');
+    }
+  });
+
+  test('every built-in file carries the policy and protection headers; frames are refused', async () => {
+    const files = ['/', '/index.html', '/app.js', '/fonts/fonts.css', '/hero.jpg', '/favicon.ico',
+      '/manifest.webmanifest', '/models/kid.txt', '/auth/done', '/nope.txt'];
+    for (const p of files) {
+      const res = await get(l, p);
+      assert.equal(res.status, p === '/nope.txt' ? 404 : 200, p);
+      assertPolicy(res, WORKER, p);
+    }
+    for (const dest of ['iframe', 'frame']) {
+      for (const p of ['/', '/index.html', '/auth/done']) {
+        const res = await get(l, p, { 'Sec-Fetch-Dest': dest, 'Sec-Fetch-Site': 'cross-site', 'Sec-Fetch-Mode': 'navigate' });
+        assertError(res, 403, 'forbidden');
+        assert.equal(res.headers['x-frame-options'], 'DENY');
+      }
     }
   });
 

@@ -31,6 +31,8 @@ async function openedAddresses(record, count) {
   return [];
 }
 
+const stateOf = (address) => new URL(address).searchParams.get('state');
+
 async function poll(l) {
   const res = await post(l, '/api/auth-poll');
   assert.equal(res.status, 200, res.text);
@@ -68,10 +70,14 @@ describe('sign-in relay', () => {
     const res = await post(l, '/api/login');
     assert.equal(res.status, 204, res.text);
     assert.equal(res.text, '');
-    const expected = `${WORKER}/auth/discord?port=${l.port}`;
     const opened = await openedAddresses(record, count);
-    assert.equal(opened[count - 1], expected);
-    return expected;
+    const prefix = `${WORKER}/auth/discord?port=${l.port}&state=`;
+    assert.ok(opened[count - 1]?.startsWith(prefix), opened[count - 1]);
+    // a fresh 128-bit secret for every sign-in
+    const state = opened[count - 1].slice(prefix.length);
+    assert.match(state, /^[0-9a-f]{32}$/);
+    assert.ok(!opened.slice(0, count - 1).some((a) => a.endsWith(state)), 'a secret is never used twice');
+    return opened[count - 1];
   }
 
   test('a player signs in; the result waits for one poll; a reload does not disturb it', async () => {
@@ -130,21 +136,25 @@ describe('sign-in relay', () => {
 
   test('the hand-over endpoints are POST-only JSON calls with their refusals', async () => {
     assertError(await post(l, '/api/auth-token', JSON.stringify({ token: 'x' })), 409, 'no login pending');
-    await login(4);
+    const state = stateOf(await login(4));
     assertError(await post(l, '/api/auth-token', '{"token":'), 400, 'bad');
-    assertError(await post(l, '/api/auth-token', JSON.stringify({ token: 'x'.repeat(513) })), 400, 'bad');
-    const accepted = await post(l, '/api/auth-token', JSON.stringify({ Token: 'x'.repeat(512) }));
+    assertError(await post(l, '/api/auth-token', JSON.stringify({ token: 'x'.repeat(513), state })), 400, 'bad');
+    // without the sign-in's secret, or with another, nothing is taken and the sign-in stays pending
+    for (const wrong of [{}, { state: '' }, { state: state.toUpperCase() }, { state: state.slice(1) }, { state: `${state}0` }]) {
+      assertError(await post(l, '/api/auth-token', JSON.stringify({ token: 'planted', ...wrong })), 403, 'state mismatch');
+    }
+    const accepted = await post(l, '/api/auth-token', JSON.stringify({ Token: 'x'.repeat(512), STATE: state }));
     assert.equal(accepted.status, 204);
-    assertError(await post(l, '/api/auth-token', JSON.stringify({ token: 'y' })), 409, 'no login pending');
+    assertError(await post(l, '/api/auth-token', JSON.stringify({ token: 'y', state })), 409, 'no login pending');
     assert.deepEqual(await poll(l), { error: '', token: 'x'.repeat(512) });
   });
 
   test('a body is read by the JSON rules: other members may hold any number, the token only text', async () => {
-    await login(5);
-    for (const body of ['{"TOKEN":1,"token":"A"}', '{"token":"A","Token":{"a":1}}', '{"token":1e400}']) {
+    const state = stateOf(await login(5));
+    for (const body of ['{"TOKEN":1,"token":"A"}', '{"token":"A","Token":{"a":1}}', '{"token":1e400}', '{"state":7}']) {
       assertError(await post(l, '/api/auth-token', body), 400, 'bad');
     }
-    assert.equal((await post(l, '/api/auth-token', '{"x":1e400,"token":"A","Token":"B"}')).status, 204);
+    assert.equal((await post(l, '/api/auth-token', `{"x":1e400,"token":"A","Token":"B","state":"${state}"}`)).status, 204);
     assert.deepEqual(await poll(l), { error: '', token: 'A' });
   });
 

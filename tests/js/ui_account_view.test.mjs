@@ -1,6 +1,6 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { inboxHtml, levelHtml, loginErrorText, parseFragment, questsHtml } from "../../ui/src/account_view.js";
+import { avatarSource, defaultAvatar, inboxHtml, levelHtml, loginErrorText, parseFragment, questsHtml } from "../../ui/src/account_view.js";
 
 test("a sign-in result is read from the address fragment", () => {
   const cases = [
@@ -14,6 +14,17 @@ test("a sign-in result is read from the address fragment", () => {
   for (const [hash, want] of cases) assert.deepEqual(parseFragment(hash), want, hash);
 });
 
+test("an avatar is shown only from https: or a data: image; anything else gets the default", () => {
+  const kept = ["https://cdn.example/a.png", "HTTPS://cdn.example/a.png", "data:image/png;base64,AAAA", "DATA:image/svg+xml,%3Csvg%3E"];
+  for (const url of kept) assert.equal(avatarSource(url), url, url);
+  const refused = [
+    "javascript:alert(1)", "file:///etc/passwd", "chrome://settings/", "view-source:https://a.example/",
+    "http://tracker.example/p.gif", "data:text/html,<script>1</script>", "//cdn.example/a.png", "/local.png",
+    "", undefined, null, 5, { href: "https://a.example/" },
+  ];
+  for (const url of refused) assert.equal(avatarSource(url), defaultAvatar, String(url));
+});
+
 test("a banned account has its own sign-in error text", () => {
   assert.equal(loginErrorText("banned"), "החשבון חסום.");
   for (const e of ["denied", "oauth", "Banned"]) assert.equal(loginErrorText(e), "ההתחברות עם Discord לא הצליחה. נסה שוב.");
@@ -23,8 +34,8 @@ test("the level line shows the level and a bar with one decimal; no progress, no
   assert.equal(levelHtml(undefined), "");
   assert.equal(levelHtml(null), "");
   const html = levelHtml({ level: 7, into: 1, per: 3, quests: [] });
-  assert.match(html, /^באטל פאס · רמה 7<div class="bar"><i style="width:33\.3%"><\/i><\/div>$/);
-  assert.match(levelHtml({ level: 1, into: 5, per: 0 }), /width:0\.0%/);
+  assert.match(html, /^באטל פאס · רמה 7<div class="bar"><i data-pct="33\.3"><\/i><\/div>$/);
+  assert.match(levelHtml({ level: 1, into: 5, per: 0 }), /data-pct="0\.0"/);
 });
 
 test("quest rows escape their names, mark done quests and cap the bar at 100", () => {
@@ -37,8 +48,8 @@ test("quest rows escape their names, mark done quests and cap the bar at 100", (
   });
   const rows = html.split('<div class="pq').slice(1);
   assert.equal(rows.length, 2);
-  assert.ok(rows[0].startsWith('">&lt;b&gt;win&lt;/b&gt; · 1/4<div class="bar"><i style="width:25%">'), rows[0]);
-  assert.ok(rows[1].startsWith(' done">Kill 5 · 9/5 ✓<div class="bar"><i style="width:100%">'), rows[1]);
+  assert.ok(rows[0].startsWith('">&lt;b&gt;win&lt;/b&gt; · 1/4<div class="bar"><i data-pct="25">'), rows[0]);
+  assert.ok(rows[1].startsWith(' done">Kill 5 · 9/5 ✓<div class="bar"><i data-pct="100">'), rows[1]);
 });
 
 test("inbox cards: prize or gift, the catalogue's name or the raw id, the note in quotes", () => {

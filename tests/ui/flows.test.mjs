@@ -16,7 +16,7 @@ async function finishSignIn(pick) {
   const before = ctx.world.opened().length;
   return async () => {
     const address = await until(() => ctx.world.opened()[before], "the sign-in address");
-    assert.equal(address, `http://127.0.0.1:47300/auth/discord?port=${ctx.world.launcher.port}`);
+    assert.match(address, new RegExp(`^http://127\\.0\\.0\\.1:47300/auth/discord\\?port=${ctx.world.launcher.port}&state=[0-9a-f]{32}$`));
     const browserPage = await ctx.world.browser.newPage();
     await browserPage.goto(address);
     await browserPage.click(`#${pick}`);

@@ -5,7 +5,7 @@
 // Run with: node --test --test-concurrency=1 tests/ui/
 import fs from "node:fs";
 import path from "node:path";
-import { after, before, beforeEach } from "node:test";
+import { after, afterEach, before, beforeEach } from "node:test";
 import { chromium } from "playwright-core";
 import { createDevServer } from "../../tools/devserver/server.mjs";
 import { REPO, makeTempDir, sleep, startLauncher, teardown } from "../api/launcher.mjs";
@@ -35,6 +35,30 @@ function standInBrowser() {
   return { dir, opened: () => fs.readFileSync(log, "utf8").split("\n").filter(Boolean) };
 }
 
+// Reports every securitypolicyviolation of every page of the browser into `sink`:
+// a page that needs something the launcher's policy forbids fails its test.
+function watchPolicy(browser, sink) {
+  const newContext = browser.newContext.bind(browser);
+  browser.newContext = async (options) => {
+    const context = await newContext(options);
+    await context.exposeBinding("__zavuPolicyViolation", ({ page }, what) => sink.push(`${page?.url()}: ${what}`));
+    await context.addInitScript(() => {
+      document.addEventListener(
+        "securitypolicyviolation",
+        (e) => window.__zavuPolicyViolation(`${e.effectiveDirective} blocked ${e.blockedURI || "inline"} at ${e.sourceFile}:${e.lineNumber}`),
+        true,
+      );
+    });
+    return context;
+  };
+  browser.newPage = async (options) => {
+    const context = await browser.newContext(options);
+    const page = await context.newPage();
+    page.once("close", () => context.close().catch(() => {}));
+    return page;
+  };
+}
+
 export async function startWorld() {
   const dev = await devServer();
   const bin = standInBrowser();
@@ -51,10 +75,14 @@ export async function startWorld() {
     executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
     args: ["--disable-background-networking", "--disable-component-update", "--no-first-run"],
   });
+  const policyViolations = [];
+  watchPolicy(browser, policyViolations);
   const world = {
     dev,
     launcher,
     browser,
+    // Content-Security-Policy violations reported by any page since the last check.
+    policyViolations,
     url: launcher.url,
     opened: bin.opened,
     binDir: bin.dir, // first on the launcher's PATH: stand-in programs go here
@@ -162,6 +190,10 @@ export function useWorld() {
   });
   beforeEach(async () => {
     await control("/__dev/reset");
+  });
+  afterEach(() => {
+    const seen = ctx.world?.policyViolations.splice(0) ?? [];
+    if (seen.length) throw new Error(`content security policy violations:\n${seen.join("\n")}`);
   });
   return ctx;
 }

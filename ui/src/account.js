@@ -4,13 +4,13 @@ import { page, signedIn } from "./state.js";
 import { callServer, serverBase } from "./api.js";
 import { readToken, storeToken } from "./token.js";
 import { formatCoins, validName } from "./text.js";
-import { defaultAvatar, discordLine, inboxHtml, levelHtml, loginErrorText, parseFragment, questsHtml } from "./account_view.js";
+import { avatarSource, discordLine, inboxHtml, levelHtml, loginErrorText, parseFragment, questsHtml } from "./account_view.js";
 import { renderState } from "./status.js";
 import { newsStep, statusStep } from "./home.js";
 import { onPageEnter } from "./pages.js";
 import { showToast } from "./toast.js";
 import * as local from "./local.js";
-import { $, setLineText } from "./dom.js";
+import { $, applyMarkupStyles, setLineText } from "./dom.js";
 import { timers } from "./timers.js";
 
 let signInRun = 0;
@@ -111,13 +111,15 @@ export function renderAccount() {
   if (!on) return;
   $("uname").textContent = p.name ?? "";
   $("udiscord").textContent = discordLine(p.discord);
-  $("avatar").src = p.avatar || defaultAvatar;
+  $("avatar").src = avatarSource(p.avatar);
   $("coins").textContent = formatCoins(p.coins);
   $("pWins").textContent = String(p.wins ?? 0);
   $("pKills").textContent = String(p.kills ?? 0);
   $("pItems").textContent = String((p.owned ?? []).length);
   $("pLvl").innerHTML = levelHtml(p.progress);
   $("pQuests").innerHTML = questsHtml(p.progress);
+  applyMarkupStyles($("pLvl"));
+  applyMarkupStyles($("pQuests"));
   $("inbox").innerHTML = inboxHtml(p.inbox, (id) => itemName(id));
 }
 

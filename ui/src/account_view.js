@@ -14,9 +14,20 @@ export function loginErrorText(error) {
 export const defaultAvatar =
   "data:image/svg+xml," + encodeURIComponent('<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10"><rect width="10" height="10" fill="#5865f2"/></svg>');
 
+// Only a picture the server names over https or a data: image; anything else
+// (javascript:, file:, chrome:, a plain-http tracker) shows the default.
+export function avatarSource(url) {
+  if (typeof url !== "string") return defaultAvatar;
+  if (/^data:image\//i.test(url)) return url;
+  try {
+    if (new URL(url).protocol === "https:") return url;
+  } catch {}
+  return defaultAvatar;
+}
+
 export const discordLine = (discord) => (discord ? `Discord · ${discord}` : "");
 
-const bar = (pct) => `<div class="bar"><i style="width:${pct}%"></i></div>`;
+const bar = (pct) => `<div class="bar"><i data-pct="${pct}"></i></div>`;
 
 export function levelHtml(progress) {
   if (!progress) return "";

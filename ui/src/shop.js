@@ -8,7 +8,7 @@ import { loadFriends } from "./friends.js";
 import { renderAccount, startSignIn } from "./account.js";
 import { onPageEnter } from "./pages.js";
 import { showToast } from "./toast.js";
-import { $ } from "./dom.js";
+import { $, applyMarkupStyles } from "./dom.js";
 
 let pending = null; // {id, gift} of the open sheet
 let sending = false;
@@ -27,6 +27,8 @@ export async function loadShop() {
   const grids = shopGrids(page.shop, owned());
   $("featured").innerHTML = grids.featured;
   $("daily").innerHTML = grids.daily;
+  applyMarkupStyles($("featured"));
+  applyMarkupStyles($("daily"));
   hydratePreviews(document).catch((e) => console.error("Item preview", e));
   $("shopTimer").textContent = shopTimerText(Date.now());
 }
