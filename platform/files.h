@@ -113,6 +113,16 @@ enum class RenameWait {
 Result<void> replaceFile(const std::filesystem::path& from, const std::filesystem::path& to,
                          RenameWait wait = RenameWait::onDisk);
 
+// Gives the file `path` the second name `aside` (what `aside` named goes), keeping
+// `path` where the system allows it: on POSIX a hard link, so `path` never names
+// nothing; on Windows, where a running executable can only be renamed, a
+// write-through rename, so `path` names nothing until a replaceFile onto it.
+Result<void> setAside(const std::filesystem::path& path, const std::filesystem::path& aside);
+
+// After the step meant to follow setAside failed: `path` names the file again
+// and `aside` is gone.
+Result<void> undoSetAside(const std::filesystem::path& path, const std::filesystem::path& aside);
+
 // Lets the owner run the file (POSIX); nothing to do on Windows.
 void makeExecutable(const std::filesystem::path& path);
 

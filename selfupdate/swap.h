@@ -10,8 +10,9 @@
 
 struct SelfUpdateContext;
 
-// EXE -> EXE.old, then EXE.new -> EXE. Each failure undoes what came before it
-// (EXE.new deleted, or EXE.old moved back) and says which step failed.
+// EXE also named EXE.old (on Windows: renamed to it), then EXE.new renamed over
+// EXE, then the folder flushed. Each failure undoes what came before it
+// (EXE.new deleted, or EXE.old given back) and says which step failed.
 Result<void> swapExecutable(const std::filesystem::path& exe);
 
 struct HandOver {

@@ -262,6 +262,17 @@ Result<void> replaceFile(const std::filesystem::path& from, const std::filesyste
     return {};
 }
 
+Result<void> setAside(const std::filesystem::path& path, const std::filesystem::path& aside) {
+    if (::unlink(aside.c_str()) != 0 && errno != ENOENT) return failErrno(aside, "remove");
+    if (::link(path.c_str(), aside.c_str()) != 0) return failErrno(aside, "link");
+    return {};
+}
+
+Result<void> undoSetAside(const std::filesystem::path&, const std::filesystem::path& aside) {
+    if (::unlink(aside.c_str()) != 0 && errno != ENOENT) return failErrno(aside, "remove");
+    return {};
+}
+
 void makeExecutable(const std::filesystem::path& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return;

@@ -266,6 +266,14 @@ Result<void> replaceFile(const std::filesystem::path& from, const std::filesyste
     return {};
 }
 
+Result<void> setAside(const std::filesystem::path& path, const std::filesystem::path& aside) {
+    return replaceFile(path, aside);
+}
+
+Result<void> undoSetAside(const std::filesystem::path& path, const std::filesystem::path& aside) {
+    return replaceFile(aside, path);
+}
+
 void makeExecutable(const std::filesystem::path&) {}
 
 Result<std::vector<DirEntry>> listDirectory(const std::filesystem::path& dir) {
