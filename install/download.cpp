@@ -329,6 +329,7 @@ Result<void> download(Installer& in) {
     TRY(fetchAll(in, need.entries, partials));
     // The names given by the run reach the disk before the manifest names them.
     TRY(flushNames(in.installDir));
+    TRY(withdrawUnlisted(in.installDir, *release));
     sweep(in.installDir, *release);
     return writeLocalManifest(in.installDir, *release);
 }

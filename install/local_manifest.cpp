@@ -64,25 +64,17 @@ Result<void> writeLocalManifest(const std::filesystem::path& installDir, const M
     return written;
 }
 
-Result<void> withdrawEntries(const std::filesystem::path& installDir, const FileList& needed,
-                             const PartialNames& partials) {
+namespace {
+// Rewrites the local manifest without the entries `drop` names; nothing when it drops none.
+template <class Drop>
+Result<void> withdrawWhere(const std::filesystem::path& installDir, Drop drop) {
     auto local = localManifest(installDir);
-    if (!local || !local->files || needed.empty()) return {};
-    std::unordered_set<std::string> written;
-    for (const FileEntry& f : needed)
-        if (auto relative = gamePath(f.path)) {
-            written.insert(nameKey(*relative));
-            written.insert(nameKey(partials.of(*relative)));
-        }
-    const auto writtenByRun = [&](std::string_view path) {
-        const auto relative = gamePath(path);
-        return relative && written.contains(nameKey(*relative));
-    };
+    if (!local || !local->files) return {};
     const FileList& files = *local->files;
     FileList kept;
     std::int64_t total = 0;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (writtenByRun(files.path(i))) continue;
+        if (drop(files.path(i))) continue;
         kept.add(files.path(i), files.fileSize(i), files.sha256(i));
         total += files.fileSize(i);
     }
@@ -90,4 +82,31 @@ Result<void> withdrawEntries(const std::filesystem::path& installDir, const File
     local->files = std::move(kept);
     local->total = total;
     return writeLocalManifest(installDir, *local);
+}
+
+// Whether the game path `path` is one of `names` (keys of nameKey).
+bool named(const std::unordered_set<std::string>& names, std::string_view path) {
+    const auto relative = gamePath(path);
+    return relative && names.contains(nameKey(*relative));
+}
+}  // namespace
+
+Result<void> withdrawEntries(const std::filesystem::path& installDir, const FileList& needed,
+                             const PartialNames& partials) {
+    if (needed.empty()) return {};
+    std::unordered_set<std::string> written;
+    for (const FileEntry& f : needed)
+        if (auto relative = gamePath(f.path)) {
+            written.insert(nameKey(*relative));
+            written.insert(nameKey(partials.of(*relative)));
+        }
+    return withdrawWhere(installDir, [&](std::string_view path) { return named(written, path); });
+}
+
+Result<void> withdrawUnlisted(const std::filesystem::path& installDir, const Manifest& release) {
+    std::unordered_set<std::string> listed;
+    if (release.files)
+        for (const FileEntry& f : *release.files)
+            if (auto relative = gamePath(f.path)) listed.insert(nameKey(*relative));
+    return withdrawWhere(installDir, [&](std::string_view path) { return !named(listed, path); });
 }

@@ -28,3 +28,8 @@ Result<void> writeLocalManifest(const std::filesystem::path& installDir, const M
 // written when it names none of them.
 Result<void> withdrawEntries(const std::filesystem::path& installDir, const FileList& needed,
                              const PartialNames& partials);
+
+// Before the sweep: the local manifest stops naming every file the release does
+// not name, which the sweep is about to delete, so that a run cut short there
+// leaves no entry for a file that is gone. Nothing is written when it names none.
+Result<void> withdrawUnlisted(const std::filesystem::path& installDir, const Manifest& release);

@@ -173,6 +173,23 @@ TEST(WithdrawEntries, RewritesOnlyWhenTheRunReplacesANamedFile) {
     EXPECT_EQ(local->total, 1);
 }
 
+TEST(WithdrawUnlisted, DropsWhatTheSweepDeletesAndKeepsTheVersion) {
+    InstallRig rig;
+    ASSERT_TRUE(writeLocalManifest(rig.dir.path(), releaseOf("A", {{"a", "1"}, {"B/x", "2"}})));
+    const auto before = rig.dir.read(kLocalManifestName);
+    // Every entry listed by the release: no write.
+    ASSERT_TRUE(withdrawUnlisted(rig.dir.path(), releaseOf("B", {{"a", "9"}, {"B/x", "8"}})));
+    EXPECT_EQ(rig.dir.read(kLocalManifestName), before);
+
+    ASSERT_TRUE(withdrawUnlisted(rig.dir.path(), releaseOf("B", {{"a", "9"}, {"c", "7"}})));
+    const auto local = localManifest(rig.dir.path());
+    ASSERT_TRUE(local.has_value());
+    EXPECT_EQ(local->version, "A");
+    ASSERT_EQ(local->files->size(), 1u);
+    EXPECT_EQ((*local->files)[0].path, "a");
+    EXPECT_EQ(local->total, 1);
+}
+
 TEST(LocalManifestVersion, FollowsEveryChangeOfTheFile) {
     ScratchDir dir;
     const auto file = dir.path() / kLocalManifestName;
