@@ -93,13 +93,15 @@ function processesIn(folder) {
   return pids;
 }
 
-async function startOnce(binary) {
+async function startOnce(binary, extraEnv) {
   const folder = makeTempDir('zavu-copied-');
   const exe = path.join(folder, EXE_NAME);
   fs.copyFileSync(binary, exe);
   fs.chmodSync(exe, 0o755);
   fs.mkdirSync(path.join(folder, 'data'));
-  const env = { ...process.env, KELD_NO_BROWSER: '1', KELD_DATA_DIR: hostPath(path.join(folder, 'data')), ...(WINE ? wineEnv() : {}) };
+  const env = {
+    ...process.env, KELD_NO_BROWSER: '1', KELD_DATA_DIR: hostPath(path.join(folder, 'data')), ...(WINE ? wineEnv() : {}), ...extraEnv(folder),
+  };
   delete env.ZAVU_RELAUNCH;
   const [cmd, args] = WINE ? ['wine', [exe]] : [exe, []];
   const proc = spawn(cmd, args, { env, cwd: os.tmpdir(), detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
@@ -139,12 +141,12 @@ async function startOnce(binary) {
 }
 
 // Copies `binary` into a folder of its own and starts it there on port 47200,
-// which other test runs may hold for a while.
-export async function startCopied(binary) {
+// which other test runs may hold for a while. env(folder) adds to its environment.
+export async function startCopied(binary, { env = () => ({}) } = {}) {
   if (WINE) ensureWinePrefix();
   for (let attempt = 0; attempt < 20; attempt++) {
     await waitFor(`port ${FIRST_PORT} to be free`, async () => !(await canConnect(FIRST_PORT)), 120_000);
-    const copy = await startOnce(binary);
+    const copy = await startOnce(binary, env);
     if (copy.port === FIRST_PORT) return copy;
     await copy.stop();
   }

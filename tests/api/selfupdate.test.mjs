@@ -13,6 +13,7 @@ import { BINARY, WINE, FIRST_PORT, VERSION, request, assertError, sleep, startLa
 import { startDevServer } from './devserver.mjs';
 import { NEXT, startCopied, waitFor, zip } from './copied_launcher.mjs';
 import { storeLauncherPackage } from '../../tools/devserver/modules/launcher.mjs';
+import { buildShim, readTrace, traceEnv } from './fs_trace.mjs';
 
 const HANDOVER_MS = WINE ? 90_000 : 20_000;
 const sha256 = (buf) => crypto.createHash('sha256').update(buf).digest('hex');
@@ -205,6 +206,38 @@ describe('launcher self-update', () => {
       assert.equal(fs.existsSync(l.beside('.old')), false);
     } finally {
       await l.stop();
+    }
+  });
+
+  // Replays the traced calls on the names of the folder: the launcher's own name
+  // must name a file after every one of them, and reach the disk before the relaunch.
+  test('traced, the swap never leaves the launcher\'s name without a file', { skip: (WINE && 'the shim preloads into Linux processes only') || (!fs.existsSync(NEXT) && `no newer launcher at ${NEXT}`) }, async () => {
+    await server.reset();
+    storeLauncherPackage(server.dev.state, zip([{ name: 'ZAVU.exe', data: fs.readFileSync(NEXT) }]), { version: '3.6.0' });
+    const shim = buildShim();
+    const log = path.join(shim.dir, 'trace.log');
+    const l = await startCopied(BINARY, { env: (folder) => traceEnv(shim, { traceDir: folder, log }) });
+    try {
+      assert.equal((await call('/api/self-update')).status, 200);
+      assert.deepEqual(await l.exit, { code: 0, signal: null });
+      await waitFor('the new launcher on 47200', async () => (await state()).launcherVersion === '3.6.0', HANDOVER_MS);
+      const names = new Set([l.exe]);
+      let flushedSinceSwap = false;
+      let swapped = false;
+      for (const { call: what, paths: [a, b] } of readTrace(log)) {
+        if (what === 'create' || what === 'link') names.add(what === 'link' ? b : a);
+        if (what.startsWith('rename')) { names.delete(a); names.add(b); }
+        if (['unlink', 'unlinkat', 'remove'].includes(what)) names.delete(a);
+        assert.ok(names.has(l.exe), `after ${what} ${a} ${b ?? ''} nothing is named ${l.exe}`);
+        if (what.startsWith('rename') && b === l.exe) [swapped, flushedSinceSwap] = [true, false];
+        if (['fsync', 'fdatasync', 'syncfs'].includes(what)) flushedSinceSwap = true;
+        if (what === 'spawn' && a === l.exe) assert.ok(swapped && flushedSinceSwap, 'the relaunch came before the folder was flushed');
+      }
+      assert.ok(swapped, 'no new launcher was renamed into place');
+      assert.ok(fs.readFileSync(l.exe).equals(fs.readFileSync(NEXT)));
+    } finally {
+      await l.stop();
+      fs.rmSync(shim.dir, { recursive: true, force: true });
     }
   });
 });
