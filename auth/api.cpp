@@ -88,9 +88,11 @@ void apiAuthToken(AuthContext& ctx, const Request& req, Response& res) {
     if (!pending(ctx.signIn, ctx.clock.now())) return errorAnswer(res, 409, "no login pending");
     // Only the browser this sign-in was started in knows the secret; a page
     // of another site that sends its own result here is turned away.
-    if (!sameSecret(result->state, ctx.signIn.state)) return errorAnswer(res, 403, "state mismatch");
+    if (!sameSecret(result->state, ctx.signIn.state))
+        return errorAnswer(res, 403, "state mismatch");
     auto& [token, error] = result->result;
-    if (token.size() > kTokenLimit || error.size() > kErrorLimit) return errorAnswer(res, 400, "bad");
+    if (token.size() > kTokenLimit || error.size() > kErrorLimit)
+        return errorAnswer(res, 400, "bad");
     ctx.signIn.token = std::move(token);
     ctx.signIn.error = std::move(error);
     ctx.signIn.loginStart.reset();

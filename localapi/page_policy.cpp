@@ -13,8 +13,7 @@ std::string base64(std::string_view bytes) {
         std::uint32_t v = 0;
         for (std::size_t k = 0; k < 3; ++k)
             v = v << 8 | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
-        for (std::size_t k = 0; k < 4; ++k)
-            out += k <= n ? digits[(v >> (18 - 6 * k)) & 63] : '=';
+        for (std::size_t k = 0; k < 4; ++k) out += k <= n ? digits[(v >> (18 - 6 * k)) & 63] : '=';
     }
     return out;
 }
@@ -60,7 +59,8 @@ std::string joined(const std::vector<std::string>& sources) {
 
 InlineHashes inlineHashes(std::string_view html) {
     InlineHashes out;
-    eachInlineBlock(html, "style", [&](std::string_view s) { out.styles.push_back(hashSource(s)); });
+    eachInlineBlock(html, "style",
+                    [&](std::string_view s) { out.styles.push_back(hashSource(s)); });
     eachInlineBlock(html, "script",
                     [&](std::string_view s) { out.scripts.push_back(hashSource(s)); });
     return out;
@@ -68,8 +68,8 @@ InlineHashes inlineHashes(std::string_view html) {
 
 std::string pagePolicy(std::string_view serverOrigin, const InlineHashes& hashes) {
     const std::string server = serverOrigin.empty() ? "" : " " + std::string(serverOrigin);
-    return "default-src 'self'; script-src 'self'" + joined(hashes.scripts) +
-           "; style-src 'self'" + joined(hashes.styles) + "; connect-src 'self'" + server +
+    return "default-src 'self'; script-src 'self'" + joined(hashes.scripts) + "; style-src 'self'" +
+           joined(hashes.styles) + "; connect-src 'self'" + server +
            "; img-src 'self' data: https:" + server +
            "; font-src 'self'; object-src 'none'; base-uri 'none'; "
            "frame-ancestors 'none'";

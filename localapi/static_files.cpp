@@ -145,7 +145,8 @@ StaticFiles::StaticFiles(std::span<const EmbeddedFile> files, std::string_view s
         if (!f.name.ends_with(".html")) continue;
         // Hashed once here, so the policy always matches the page that is served.
         auto plain = f.gzipped ? gunzip(f.data, f.size) : std::string(f.data);
-        if (plain) policies_.emplace(std::string(f.name), pagePolicy(serverOrigin, inlineHashes(*plain)));
+        if (plain)
+            policies_.emplace(std::string(f.name), pagePolicy(serverOrigin, inlineHashes(*plain)));
     }
 }
 

@@ -11,7 +11,8 @@ Result<std::string> secureRandomBytes(std::size_t count) {
     while (filled < count) {
         const ssize_t n = getrandom(out.data() + filled, count - filled, 0);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return fail(std::string("secure random source unavailable: ") + std::strerror(errno));
+        if (n <= 0)
+            return fail(std::string("secure random source unavailable: ") + std::strerror(errno));
         filled += static_cast<std::size_t>(n);
     }
     return out;

@@ -1,6 +1,7 @@
 #include "platform/random.h"
 
-#include <windows.h>
+#include "platform/win32/wide.h"
+
 #include <bcrypt.h>
 
 #include <limits>

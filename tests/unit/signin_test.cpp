@@ -123,12 +123,11 @@ TEST_F(SignInTest, LengthsCountUtf8BytesAfterDecoding) {
 TEST_F(SignInTest, UndecodableBodiesAreRefusedAndChangeNothing) {
     login();
     const std::string longPad(5000, ' ');
-    for (const std::string& body :
-         {std::string(), std::string("{"), std::string("not json"), std::string("[1]"),
-          std::string("{\"token\":5}"), std::string("{\"error\":true}"),
-          std::string("{\"state\":1}"),
-          // cut off by the 4,096-byte limit
-          "{\"token\":\"a\"," + longPad + "\"error\":\"\"}"}) {
+    for (const std::string& body : {std::string(), std::string("{"), std::string("not json"),
+                                    std::string("[1]"), std::string("{\"token\":5}"),
+                                    std::string("{\"error\":true}"), std::string("{\"state\":1}"),
+                                    // cut off by the 4,096-byte limit
+                                    "{\"token\":\"a\"," + longPad + "\"error\":\"\"}"}) {
         expectAnswer(offer(body), 400, "bad");
     }
     EXPECT_EQ(offer(tokenBody("still")).status, 204);
@@ -137,10 +136,10 @@ TEST_F(SignInTest, UndecodableBodiesAreRefusedAndChangeNothing) {
 
 TEST_F(SignInTest, MembersMatchWithoutCaseAndStoreAsReceived) {
     login();
-    EXPECT_EQ(offer("{\"TOKEN\":\"  spaced  \",\"Error\":\"x\",\"other\":1,\"State\":\"" +
-                    kState + "\"}")
-                  .status,
-              204);
+    EXPECT_EQ(
+        offer("{\"TOKEN\":\"  spaced  \",\"Error\":\"x\",\"other\":1,\"State\":\"" + kState + "\"}")
+            .status,
+        204);
     EXPECT_EQ(poll(), (Json{{"error", "x"}, {"token", "  spaced  "}}));
     login();
     EXPECT_EQ(offer("{\"state\":\"" + kState + "\"}").status, 204);

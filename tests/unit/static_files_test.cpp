@@ -151,9 +151,12 @@ TEST(PagePolicy, EveryAnswerCarriesTheProtectionHeadersAndFramesAreRefused) {
         int status;
         bool pageHashes;
     } cases[] = {
-        {"/", "", 200, true},           {"/index.html", "document", 200, true},
-        {"/app.js", "script", 200, false}, {"/nope", "", 404, false},
-        {"/", "iframe", 403, true},     {"/", "frame", 403, true},
+        {"/", "", 200, true},
+        {"/index.html", "document", 200, true},
+        {"/app.js", "script", 200, false},
+        {"/nope", "", 404, false},
+        {"/", "iframe", 403, true},
+        {"/", "frame", 403, true},
         {"/app.js", "iframe", 403, false},
     };
     for (const auto& c : cases) {
