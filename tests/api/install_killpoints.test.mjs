@@ -7,7 +7,7 @@ import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { startLauncher, makeTempDir, getState, post, sleep, WINE } from './launcher.mjs';
+import { startLauncher, makeTempDir, getState, sleep, WINE } from './launcher.mjs';
 import { startDevServer } from './devserver.mjs';
 import { publish, update, sha256 } from './install_helpers.mjs';
 import { buildShim, traceEnv, readTrace } from './fs_trace.mjs';
@@ -78,7 +78,11 @@ describe('an update killed at each of its file-system calls', { skip: WINE && 't
     // Counted from here: what the start did is not part of the update.
     const before = readTrace(log).length;
     assert.equal(before, 0, 'the launcher start touched the install folder');
-    assert.equal((await post(l, '/api/update')).status, 200);
+    // The run starts before the answer leaves, so an early kill may take the answer with it.
+    const started = await fetch(`http://127.0.0.1:${l.port}/api/update`, {
+      method: 'POST', headers: { 'content-type': 'application/json' }, body: '{}',
+    }).then((r) => r.status, () => 'killed');
+    assert.ok(started === 200 || (killAt && started === 'killed'), `update answered ${started}`);
     for (let i = 0; i < 600 && l.proc.exitCode === null && l.proc.signalCode === null; i++) {
       if (!killAt && (await getState(l)).state.progress.state !== 'downloading') break;
       await sleep(50);
