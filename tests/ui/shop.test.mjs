@@ -28,7 +28,11 @@ async function shopPage(token, options = {}) {
 
 const previewsDrawn = (page) =>
   until(
-    () => page.locator("img.model-preview").evaluateAll((els) => els.every((el) => el.src.startsWith("data:image/png") && el.complete && el.naturalWidth === 256)),
+    () =>
+      page.locator("img.model-preview").evaluateAll((els) =>
+        // drawn at the size the card shows it, in device pixels
+        els.every((el) => el.src.startsWith("data:image/png") && el.complete && el.naturalWidth === Math.round(el.clientWidth * devicePixelRatio) && el.naturalHeight === Math.round(el.clientHeight * devicePixelRatio)),
+      ),
     "every preview drawn",
     120_000,
   );

@@ -30,7 +30,7 @@ export function itemCard(id, big, shop, owned) {
   const e = escapeHtml(id);
   const buy = mine ? "" : `<button type="button" class="btn pri" data-buy="${e}">קנה</button>`;
   return (
-    `<div class="item${big ? " big" : ""}" data-rar="${escapeHtml(rarity.color)}">` +
+    `<div class="item${big ? " big" : ""}" data-rarity="${escapeHtml(item.rarity)}" data-rar="${escapeHtml(rarity.color)}">` +
     `<img class="model-preview" data-preview="${e}" alt="${escapeHtml(item.name)}">${tag}` +
     `<small>${escapeHtml(rarity.name)} · ${kinds[item.type] ?? ""}</small><b>${escapeHtml(item.name)}</b>` +
     `<div class="row"><span class="price">${coin}<span>${itemPrice(id, shop)}</span></span>` +

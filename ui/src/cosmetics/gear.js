@@ -14,7 +14,9 @@ export function gearMaterial(hex, opts = {}) {
   const key = `${hex}|${JSON.stringify(Object.entries(opts).sort(([a], [b]) => (a < b ? -1 : 1)))}`;
   let m = materials.get(key);
   if (m) return m;
-  m = new MeshStandardMaterial({ color: new Color().setStyle(hex), roughness: opts.r ?? 0.75, metalness: opts.m ?? 0, flatShading: true });
+  // metal and glass show their facets in the reflections: those stay smooth
+  const smooth = (opts.m ?? 0) >= 0.5 || opts.op !== undefined;
+  m = new MeshStandardMaterial({ color: new Color().setStyle(hex), roughness: opts.r ?? 0.75, metalness: opts.m ?? 0, flatShading: !smooth });
   if (opts.op !== undefined) {
     m.transparent = true;
     m.opacity = opts.op;

@@ -1,53 +1,30 @@
-// Item pictures: every item drawn once into one offscreen target, read back,
-// turned into sRGB and kept as a PNG data URL for the life of the page.
+// Item pictures: every item drawn once per size on the product-shot stage,
+// encoded as a PNG data URL and kept for the life of the page and, through the
+// picture store, across launches.
 
-import {
-  AnimationMixer, Box3, DirectionalLight, HemisphereLight, PerspectiveCamera, RGBAFormat, Scene,
-  UnsignedByteType, Vector3, WebGLRenderer, WebGLRenderTarget,
-} from "three";
+import { AnimationMixer } from "three";
 import { findItem } from "./catalogue.js";
 import { buildSkin, loadModel, loadedModels, modelIdFor } from "./models.js";
 import { buildGlider, buildPickaxe } from "./tools.js";
+import { frameSilhouette, pointsBox, worldPoints } from "./framing.js";
+import { makeRenderer, makeStage, tuneForStage } from "./stage.js";
+import { storedPicture, storePicture } from "./picture_store.js";
 
 export const failureText = "תצוגת הפריט לא נטענה";
-
-function srgbEncode(v) {
-  return v <= 0.0031308 ? 12.92 * v : 1.055 * Math.pow(v, 1 / 2.4) - 0.055;
-}
-
-export const srgbTable = Uint8Array.from({ length: 256 }, (_, i) => Math.floor(255 * srgbEncode(i / 255) + 0.5));
+export const defaultSize = { width: 256, height: 256 };
+// Figures share one height scale: the crop never gets tighter than a figure
+// this tall, so the small kid stays smaller on its card than the golem.
+export const FIGURE_HEIGHT = 1.75;
+const MAX_SIDE = 1024;
 
 let renderer = null;
 let stage = null;
+let queue = Promise.resolve();
 const thumbnails = new Map();
 const drawing = new Map();
 
-function makeStage(size) {
-  const scene = new Scene();
-  scene.add(new HemisphereLight(0xffffff, 0x444466, 1.6));
-  const sun = new DirectionalLight(0xffffff, 2.2);
-  sun.position.set(1, 2, 3);
-  scene.add(sun, sun.target);
-  const camera = new PerspectiveCamera(30, 1, 0.1, 40);
-  const target = new WebGLRenderTarget(size, size, { format: RGBAFormat, type: UnsignedByteType, samples: 0, depthBuffer: true });
-  const canvas = document.createElement("canvas");
-  canvas.width = size;
-  canvas.height = size;
-  return { size, scene, camera, target, pixels: new Uint8Array(size * size * 4), canvas, ctx: canvas.getContext("2d") };
-}
-
-function buildObject(id) {
-  const item = findItem(id) ?? { type: "skin", id: "skin.flint" };
-  if (item.type === "pickaxe") {
-    const o = buildPickaxe(item.id);
-    o.rotation.set(0, 0.6, -0.5);
-    return o;
-  }
-  if (item.type === "glider") {
-    const o = buildGlider(item.id);
-    o.rotation.set(0.25, 0.4, 0);
-    return o;
-  }
+// Posed at 0.3 s of its idle clip, turned a little to show its depth.
+function buildFigure(item) {
   const model = loadedModels.get(modelIdFor(item.id));
   if (!model) throw new Error(`model ${modelIdFor(item.id)} is not loaded`);
   const o = buildSkin(model, item.id);
@@ -61,114 +38,142 @@ function buildObject(id) {
   return o;
 }
 
-// Skinned meshes count with their posed vertices, everything else with its
-// geometry's bounds carried into world space.
-export function worldBox(object) {
-  object.updateMatrixWorld(true);
-  const box = new Box3();
-  const v = new Vector3();
-  const part = new Box3();
-  object.traverse((o) => {
-    const g = o.geometry;
-    if (!g || !g.getAttribute("position")) return;
-    if (o.isSkinnedMesh) {
-      const n = g.getAttribute("position").count;
-      for (let i = 0; i < n; i++) box.expandByPoint(o.getVertexPosition(i, v).applyMatrix4(o.matrixWorld));
-      return;
-    }
-    if (!g.boundingBox) g.computeBoundingBox();
-    box.union(part.copy(g.boundingBox).applyMatrix4(o.matrixWorld));
-  });
-  return box;
+function buildObject(id) {
+  const item = findItem(id) ?? { type: "skin", id: "skin.flint" };
+  if (item.type === "pickaxe") {
+    const o = buildPickaxe(item.id);
+    o.rotation.set(0, 0.6, -0.5);
+    return { object: o, figure: false };
+  }
+  if (item.type === "glider") {
+    const o = buildGlider(item.id);
+    o.rotation.set(0.25, 0.4, 0);
+    return { object: o, figure: false };
+  }
+  return { object: buildFigure(item), figure: true };
 }
 
-export function frameCamera(camera, box) {
-  const c = box.getCenter(new Vector3());
-  const s = box.getSize(new Vector3());
-  const d = (Math.max(s.x, s.y, s.z) / (2 * Math.tan((15 * Math.PI) / 180))) * 1.2;
-  camera.position.set(c.x, c.y, c.z + d + s.z / 2);
-  camera.far = Math.max(40, 4 * d);
-  camera.updateProjectionMatrix();
-  camera.lookAt(c);
-  return { centre: c, distance: d };
+function frameItem(object, figure, size) {
+  const points = worldPoints(object);
+  const aspect = size.width / size.height;
+  frameSilhouette(stage.camera, points, { aspect, margin: 0.05, elevation: figure ? 0.12 : 0.05, minHeight: figure ? FIGURE_HEIGHT : 0 });
+  const { shadow } = stage;
+  shadow.visible = figure;
+  if (figure) {
+    const box = pointsBox(points);
+    const c = box.getCenter(shadow.position);
+    shadow.position.set(c.x, box.min.y + 0.002, c.z);
+    shadow.scale.setScalar(Math.max(box.max.x - box.min.x, box.max.z - box.min.z) * 1.3);
+  }
 }
 
-function renderPixels(object) {
-  const { scene, camera, target, pixels, size } = stage;
-  frameCamera(camera, worldBox(object));
-  scene.add(object);
+function ensureStage() {
+  // A failed creation leaves the renderer unset, so the next request tries again.
+  renderer ??= makeRenderer();
+  stage ??= makeStage(renderer);
+}
+
+// Builds, frames and draws one item onto the renderer's own canvas and copies
+// it out; drawings take turns, since they share the stage.
+async function drawOnStage(id, size) {
+  ensureStage();
+  const { object, figure } = buildObject(id);
+  tuneForStage(object);
+  frameItem(object, figure, size);
+  renderer.setSize(size.width, size.height, false);
+  await renderer.compileAsync(object, stage.camera, stage.scene);
+  stage.scene.add(object);
   try {
-    renderer.setRenderTarget(target);
     renderer.setClearColor(0x000000, 0);
     renderer.clear();
-    renderer.render(scene, camera);
-    renderer.readRenderTargetPixels(target, 0, 0, size, size, pixels);
+    renderer.render(stage.scene, stage.camera);
+    const canvas = document.createElement("canvas");
+    canvas.width = size.width;
+    canvas.height = size.height;
+    canvas.getContext("2d").drawImage(renderer.domElement, 0, 0);
+    return canvas;
   } finally {
-    renderer.setRenderTarget(null);
-    renderer.setClearColor(0x000000, 1);
-    scene.remove(object);
+    stage.scene.remove(object);
   }
 }
 
-// Bottom-up linear read-back to a top-down sRGB image.
-export function encodePixels(pixels, size, out) {
-  const row = size * 4;
-  for (let r = 0; r < size; r++) {
-    const src = (size - 1 - r) * row;
-    const dst = r * row;
-    for (let i = 0; i < row; i += 4) {
-      out[dst + i] = srgbTable[pixels[src + i]];
-      out[dst + i + 1] = srgbTable[pixels[src + i + 1]];
-      out[dst + i + 2] = srgbTable[pixels[src + i + 2]];
-      out[dst + i + 3] = pixels[src + i + 3];
-    }
-  }
-  return out;
+function encode(canvas) {
+  return new Promise((resolve, reject) =>
+    canvas.toBlob((blob) => {
+      if (!blob) return reject(new Error("the picture could not be encoded"));
+      const reader = new FileReader();
+      reader.onload = () => resolve(reader.result);
+      reader.onerror = () => reject(reader.error);
+      reader.readAsDataURL(blob);
+    }, "image/png"),
+  );
 }
 
-export function thumb(id, size) {
-  stage ??= makeStage(size);
-  const object = buildObject(id);
-  renderPixels(object);
-  const image = stage.ctx.createImageData(stage.size, stage.size);
-  encodePixels(stage.pixels, stage.size, image.data);
-  stage.ctx.putImageData(image, 0, 0);
-  return stage.canvas.toDataURL("image/png");
+function draw(id, size) {
+  const turn = queue.then(() => drawOnStage(id, size));
+  queue = turn.catch(() => {});
+  return turn.then(encode);
 }
 
-function ensureRenderer() {
-  // A failed creation leaves renderer unset, so the next request tries again.
-  renderer ??= new WebGLRenderer({ alpha: true, antialias: false });
+export function pictureSize(width, height) {
+  const side = (v) => Math.max(16, Math.min(MAX_SIDE, Math.round(v)));
+  return { width: side(width), height: side(height) };
 }
 
-export async function itemThumbnail(id) {
-  if (thumbnails.has(id)) return thumbnails.get(id);
-  if (drawing.has(id)) return drawing.get(id);
+// The PNG data URL of an item's picture at a size in device pixels.
+export async function itemThumbnail(id, size = defaultSize) {
+  const key = `${id}|${size.width}x${size.height}`;
+  if (thumbnails.has(key)) return thumbnails.get(key);
+  if (drawing.has(key)) return drawing.get(key);
   const job = (async () => {
-    ensureRenderer();
-    if (id.startsWith("skin.")) await loadModel(modelIdFor(id));
-    const url = thumb(id, 256);
-    thumbnails.set(id, url);
+    let url = await storedPicture(key);
+    if (!url) {
+      if (id.startsWith("skin.")) await loadModel(modelIdFor(id));
+      url = await draw(id, size);
+      storePicture(key, url);
+    }
+    thumbnails.set(key, url);
     return url;
   })();
-  drawing.set(id, job);
+  drawing.set(key, job);
   try {
     return await job;
   } finally {
-    drawing.delete(id);
+    drawing.delete(key);
   }
 }
 
+// A picture as large as the element shows it, in device pixels; elements not
+// laid out get the default size.
+function sizeFor(el) {
+  const w = el.clientWidth, h = el.clientHeight;
+  if (!w || !h) return defaultSize;
+  const ratio = globalThis.devicePixelRatio || 1;
+  return pictureSize(w * ratio, h * ratio);
+}
+
+// Pictures the player can see come first.
+function byVisibility(elements) {
+  const seen = (el) => {
+    const r = el.getBoundingClientRect();
+    return r.bottom > 0 && r.top < (globalThis.innerHeight || 0);
+  };
+  return [...elements.filter(seen), ...elements.filter((el) => !seen(el))];
+}
+
 export async function hydratePreviews(root) {
-  const elements = [...root.querySelectorAll("[data-preview]")];
-  await Promise.all(elements.map(async (el) => {
-    const id = el.getAttribute("data-preview");
-    try {
-      const url = await itemThumbnail(id);
-      if (el.isConnected) el.src = url;
-    } catch (err) {
-      console.error("Item preview", id, err);
-      el.alt = failureText;
-    }
-  }));
+  const elements = byVisibility([...root.querySelectorAll("[data-preview]")]);
+  await Promise.all(
+    elements.map(async (el) => {
+      const id = el.getAttribute("data-preview");
+      try {
+        const url = await itemThumbnail(id, sizeFor(el));
+        if (el.isConnected) el.src = url;
+      } catch (err) {
+        console.error("Item preview", id, err);
+        el.alt = failureText;
+        el.classList.add("failed");
+      }
+    }),
+  );
 }
