@@ -3,8 +3,8 @@ import assert from "node:assert/strict";
 import { Vector3 } from "three";
 import { gearBuilders, gearMaterial } from "../../ui/src/cosmetics/gear.js";
 import { buildPickaxe, gliderAnchors, lineMeet, paintCanopy } from "../../ui/src/cosmetics/tools.js";
-import { srgbTable, encodePixels, frameCamera } from "../../ui/src/cosmetics/thumbnails.js";
-import { Box3, PerspectiveCamera } from "three";
+import { frameSilhouette, worldPoints } from "../../ui/src/cosmetics/framing.js";
+import { BoxGeometry, Group, Matrix4, Mesh, PerspectiveCamera } from "three";
 
 const box = (x0, x1, y0, y1, z0, z1) => ({ x0, x1, y0, y1, z0, z1, cx: (x0 + x1) / 2, cy: (y0 + y1) / 2, cz: (z0 + z1) / 2, w: x1 - x0, h: y1 - y0, d: z1 - z0 });
 const H = box(-0.157, 0.157, -0.05, 0.3, -0.16, 0.17);
@@ -115,29 +115,62 @@ test("canopy painting", () => {
   assert.equal(cells.filter((o) => o[3] === 96 && o[4] === 256).length, 16);
 });
 
-test("sRGB table", () => {
-  const cases = [[0, 0], [1, 13], [2, 22], [64, 137], [128, 188], [254, 255], [255, 255]];
-  for (const [i, want] of cases) assert.equal(srgbTable[i], want, String(i));
+// Corners of boxes as the drawn points of an item.
+const boxPoints = (w, h, d, at = [0, 0, 0]) => {
+  const g = new Group();
+  const m = new Mesh(new BoxGeometry(w, h, d));
+  m.position.set(...at);
+  g.add(m);
+  return worldPoints(g);
+};
+
+// The points' extent in the picture after framing, in normalised device coordinates.
+function extentAfter(camera, points) {
+  const m = new Matrix4().multiplyMatrices(camera.projectionMatrix, camera.matrixWorldInverse);
+  const v = new Vector3();
+  const e = { x0: Infinity, x1: -Infinity, y0: Infinity, y1: -Infinity };
+  for (let i = 0; i < points.length; i += 3) {
+    v.set(points[i], points[i + 1], points[i + 2]).applyMatrix4(m);
+    e.x0 = Math.min(e.x0, v.x), e.x1 = Math.max(e.x1, v.x), e.y0 = Math.min(e.y0, v.y), e.y1 = Math.max(e.y1, v.y);
+  }
+  return e;
+}
+
+test("framing: the item's outline fills the picture up to the margin, centred, whatever the card's shape", () => {
+  const cases = [
+    // name, size of the item, picture aspect, elevation, which side limits
+    ["standing figure, square", [0.5, 1.8, 0.3], 1, 0.12, "y"],
+    ["standing figure, wide featured card", [0.5, 1.8, 0.3], 1.85, 0.12, "y"],
+    ["flat glider, square", [4, 0.8, 2], 1, 0.05, "x"],
+    ["flat glider, tall card", [4, 0.8, 2], 0.8, 0.05, "x"],
+    ["off-centre pickaxe", [0.6, 1.2, 0.1], 1.2, 0, "y"],
+  ];
+  for (const [name, [w, h, d], aspect, elevation, limit] of cases) {
+    const points = boxPoints(w, h, d, [0.3, 2, -0.5]);
+    const cam = new PerspectiveCamera(30, 1, 0.1, 40);
+    frameSilhouette(cam, points, { aspect, margin: 0.05, elevation });
+    assert.equal(cam.aspect, aspect, name);
+    assert.ok(cam.position.z > -0.5 + d / 2, `${name}: camera in front`);
+    const e = extentAfter(cam, points);
+    const span = { x: e.x1 - e.x0, y: e.y1 - e.y0 };
+    const other = limit === "x" ? "y" : "x";
+    near(span[limit], 1.8, 1e-6);
+    assert.ok(span[other] <= 1.8 + 1e-6, `${name}: ${other} ${span[other]}`);
+    near((e.x0 + e.x1) / 2, 0, 1e-6);
+    near((e.y0 + e.y1) / 2, 0, 1e-6);
+  }
 });
 
-test("the flip puts the read-back's last row first and keeps alpha", () => {
-  const size = 2;
-  const px = new Uint8Array(size * size * 4);
-  px.set([1, 1, 1, 9], 0); // bottom-left in the read-back
-  const out = encodePixels(px, size, new Uint8Array(px.length));
-  assert.deepEqual([...out.slice(8, 12)], [13, 13, 13, 9]);
-  assert.deepEqual([...out.slice(0, 4)], [0, 0, 0, 0]);
-});
-
-test("framing: the camera stands in front, 1.2 times as far as the largest side needs", () => {
+test("framing: figures share a height scale, so a short one stays short on its card", () => {
   const cam = new PerspectiveCamera(30, 1, 0.1, 40);
-  const b = new Box3(new Vector3(-0.5, 0, -0.2), new Vector3(0.5, 2, 0.2));
-  const { distance } = frameCamera(cam, b);
-  near(distance, 2 * 2.2392, 1e-3);
-  near(cam.position.z, 0 + distance + 0.2, 1e-9);
-  near(cam.position.y, 1, 1e-9);
-  assert.equal(cam.far, 40);
-  const huge = new Box3(new Vector3(-10, 0, 0), new Vector3(10, 1, 1));
-  frameCamera(cam, huge);
-  near(cam.far, 4 * (20 / (2 * Math.tan(Math.PI / 12))) * 1.2, 1e-6);
+  const height = (h) => {
+    const points = boxPoints(0.4, h, 0.3, [0, h / 2, 0]);
+    frameSilhouette(cam, points, { aspect: 1, minHeight: 1.8 });
+    const e = extentAfter(cam, points);
+    return (e.y1 - e.y0) / 2;
+  };
+  near(height(1.8), 0.9, 1e-3);
+  near(height(2.2), 0.9, 1e-3);
+  const kid = height(1.2);
+  assert.ok(kid > 0.55 && kid < 0.65, `kid fills ${kid}`);
 });

@@ -8,6 +8,7 @@ import { regionBoxes } from "../../ui/src/cosmetics/outfit.js";
 import { isSkinTone, luminance } from "../../ui/src/cosmetics/colour.js";
 import { bones as skeleton } from "../../tools/modelgen/skeleton.mjs";
 import { characterGlb } from "../../tools/modelgen/generate.mjs";
+import { artDigest, versionFile, versionSource } from "../../tools/modelgen/art_version.mjs";
 
 const dir = new URL("../../ui/models/", import.meta.url);
 
@@ -24,6 +25,8 @@ test("one model file per base skin", () => {
 
 test("the committed files are what the generator writes", () => {
   for (const { id } of baseSkins) assert.ok(glbOf(id).equals(characterGlb(id)), `${id} is stale: run node tools/modelgen/generate.mjs`);
+  // stored pictures of older art would otherwise show after an art change
+  assert.equal(readFileSync(versionFile, "utf8"), versionSource(artDigest()), "the art version is stale: run node tools/modelgen/generate.mjs");
 });
 
 for (const { id } of baseSkins) {

@@ -8,8 +8,9 @@ import { catalogueItems } from "./catalogue.js";
 import { hydratePreviews, itemThumbnail } from "./thumbnails.js";
 window.cos = { catalogueItems, hydratePreviews, itemThumbnail };
 window.draws = 0;
-const toDataURL = HTMLCanvasElement.prototype.toDataURL;
-HTMLCanvasElement.prototype.toDataURL = function (...a) { window.draws++; return toDataURL.apply(this, a); };
+// every drawn picture is encoded once
+const toBlob = HTMLCanvasElement.prototype.toBlob;
+HTMLCanvasElement.prototype.toBlob = function (...a) { window.draws++; return toBlob.apply(this, a); };
 // Alpha at a few places of a data URL picture.
 window.probe = async (url) => {
   const img = new Image();
@@ -100,5 +101,36 @@ test("hydrating: shared drawings, removed elements, failing models", { timeout: 
     assert.ok(previewErrors.some((e) => e.includes("skin.kid.gold")));
   } finally {
     await close();
+  }
+});
+
+test("pictures at a card's size, kept in the page's storage for the next launch", { timeout: 120000 }, async () => {
+  const { server, url } = await serve(dir);
+  const context = await browser.newContext();
+  const load = async () => {
+    const page = await context.newPage();
+    await page.goto(url);
+    await page.waitForFunction(() => window.ready);
+    const r = await page.evaluate(async () => {
+      const out = [];
+      for (const id of ["skin.cop", "glider.storm"]) {
+        const src = await window.cos.itemThumbnail(id, { width: 300, height: 180 });
+        out.push({ src, ...(await window.probe(src)) });
+      }
+      return { out, draws: window.draws };
+    });
+    await page.close();
+    return r;
+  };
+  try {
+    const first = await load();
+    assert.equal(first.draws, 2);
+    for (const p of first.out) assert.deepEqual([p.w, p.h], [300, 180]);
+    const second = await load();
+    assert.equal(second.draws, 0, "the second launch draws nothing");
+    assert.deepEqual(second.out.map((p) => p.src), first.out.map((p) => p.src));
+  } finally {
+    await context.close();
+    server.close();
   }
 });

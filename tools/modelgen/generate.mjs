@@ -7,6 +7,7 @@ import path from "node:path";
 import { characters, buildCharacter } from "./characters.mjs";
 import { writeGlb } from "./glb.mjs";
 import { idleClip } from "./idle.mjs";
+import { writeArtVersion } from "./art_version.mjs";
 
 export function characterGlb(id) {
   const fig = buildCharacter(id);
@@ -25,4 +26,5 @@ if (process.argv[1] && import.meta.url === pathToFileURL(path.resolve(process.ar
     writeFileSync(path.join(outDir, `${id}.txt`), glb.toString("base64"));
     console.log(`${id}: ${glb.length} bytes`);
   }
+  if (outDir === path.join(here, "../../ui/models")) writeArtVersion();
 }
