@@ -11,7 +11,7 @@ import { writeArtVersion } from "./art_version.mjs";
 
 export function characterGlb(id) {
   const fig = buildCharacter(id);
-  return writeGlb({ name: id, mesh: fig.mesh, clips: [idleClip()] });
+  return writeGlb({ name: id, mesh: fig.mesh, clips: [idleClip(id)] });
 }
 
 const here = path.dirname(fileURLToPath(import.meta.url));

@@ -2,7 +2,7 @@
 // encoded as a PNG data URL and kept for the life of the page and, through the
 // picture store, across launches.
 
-import { AnimationMixer } from "three";
+import { AnimationMixer, Quaternion, Vector3 } from "three";
 import { findItem } from "./catalogue.js";
 import { buildSkin, loadModel, loadedModels, modelIdFor } from "./models.js";
 import { buildGlider, buildPickaxe } from "./tools.js";
@@ -35,7 +35,17 @@ function buildFigure(item) {
     mixer.clipAction(idle).play();
     mixer.update(0.3);
   }
+  lookAtViewer(o);
   return o;
+}
+
+// The figure is turned to show its depth; neck and head turn back so that its
+// eyes meet the player's.
+function lookAtViewer(figure) {
+  const up = new Vector3(0, 1, 0);
+  for (const [name, yaw] of [["neck", -0.12], ["head", -0.2]]) {
+    figure.getObjectByName(name)?.quaternion.premultiply(new Quaternion().setFromAxisAngle(up, yaw));
+  }
 }
 
 function buildObject(id) {
