@@ -2,7 +2,8 @@
 // Builds the tree the launcher embeds:
 //   node ui/build.mjs --out DIR [--stamp FILE] [--depfile FILE --target NAME]
 // DIR is emptied and refilled with index.html, app.js (the bundle of src/ with
-// the parts of three.js it uses), the fonts, the images, the web-app manifest
+// the parts of three.js it uses), picture_worker.js (the worker that draws item
+// pictures), the fonts, the images, the web-app manifest
 // and models/*.txt. The depfile names every input, node_modules included, so
 // that the build system re-runs this script when any of them changes.
 import * as esbuild from "esbuild";
@@ -22,10 +23,16 @@ const opt = (name) => {
 const out = path.resolve(opt("--out") ?? path.join(repo, "build", "ui-dist"));
 const inputs = new Set();
 
+// The page's bundle, and the picture worker's beside it.
 async function bundle() {
+  await bundleOne(path.join(ui, "src", "main.js"), "app.js");
+  await bundleOne(path.join(ui, "src", "cosmetics", "picture_worker.js"), "picture_worker.js");
+}
+
+async function bundleOne(entry, name) {
   const result = await esbuild.build({
-    entryPoints: [path.join(ui, "src", "main.js")],
-    outfile: path.join(out, "app.js"),
+    entryPoints: [entry],
+    outfile: path.join(out, name),
     bundle: true,
     format: "esm",
     target: "chrome109",

@@ -174,3 +174,15 @@ test("framing: figures share a height scale, so a short one stays short on its c
   const kid = height(1.2);
   assert.ok(kid > 0.55 && kid < 0.65, `kid fills ${kid}`);
 });
+
+test("framing: own top and bottom margins, and a closer crop that keeps the top and cuts the bottom", () => {
+  const points = boxPoints(0.5, 1.9, 0.3, [0, 0.95, 0]);
+  const cam = new PerspectiveCamera(30, 1, 0.1, 40);
+  for (const [zoom, y0] of [[1, -1], [1.3, null]]) {
+    frameSilhouette(cam, points, { aspect: 1.2, top: 0.04, bottom: 0, zoom });
+    const e = extentAfter(cam, points);
+    near(e.y1, 0.92, 1e-6);
+    if (y0 !== null) near(e.y0, y0, 1e-6);
+    else near(e.y1 - e.y0, 1.92 * 1.3, 1e-6);
+  }
+});

@@ -8,9 +8,12 @@ import { catalogueItems } from "./catalogue.js";
 import { hydratePreviews, itemThumbnail } from "./thumbnails.js";
 window.cos = { catalogueItems, hydratePreviews, itemThumbnail };
 window.draws = 0;
-// every drawn picture is encoded once
-const toBlob = HTMLCanvasElement.prototype.toBlob;
-HTMLCanvasElement.prototype.toBlob = function (...a) { window.draws++; return toBlob.apply(this, a); };
+// every drawn picture comes back from the picture worker once
+const listen = Worker.prototype.addEventListener;
+Worker.prototype.addEventListener = function (type, f, ...rest) {
+  if (type !== "message") return listen.call(this, type, f, ...rest);
+  return listen.call(this, type, (e) => { if (e.data?.png) window.draws++; f(e); }, ...rest);
+};
 // Alpha at a few places of a data URL picture.
 window.probe = async (url) => {
   const img = new Image();

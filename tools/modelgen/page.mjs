@@ -1,5 +1,6 @@
 // A small page that runs the cosmetics modules in headless Chromium: bundles an
-// entry with esbuild, serves it with the model files from a loopback port.
+// entry and the picture worker with esbuild, serves them with the model files
+// from a loopback port.
 
 import http from "node:http";
 import { readFile, mkdir, writeFile } from "node:fs/promises";
@@ -14,10 +15,13 @@ export const modelsDir = path.join(root, "ui/models");
 export async function bundle(name, entrySource) {
   const dir = path.join(root, "build", name);
   await mkdir(dir, { recursive: true });
+  const common = { bundle: true, format: "esm", logLevel: "error", nodePaths: [path.join(root, "node_modules")] };
   await esbuild.build({
+    ...common,
     stdin: { contents: entrySource, resolveDir: path.join(root, "ui/src/cosmetics"), loader: "js" },
-    bundle: true, format: "esm", outfile: path.join(dir, "app.js"), logLevel: "error", nodePaths: [path.join(root, "node_modules")],
+    outfile: path.join(dir, "app.js"),
   });
+  await esbuild.build({ ...common, entryPoints: [path.join(root, "ui/src/cosmetics/picture_worker.js")], outfile: path.join(dir, "picture_worker.js") });
   await writeFile(path.join(dir, "index.html"), `<!doctype html><meta charset="utf-8"><body><script type="module" src="app.js"></script></body>`);
   return dir;
 }

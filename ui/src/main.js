@@ -9,7 +9,7 @@ import { checkLauncher } from "./forced_update.js";
 import { startHero } from "./home.js";
 import { attachAdmin } from "./admin.js";
 import { findItem } from "./cosmetics/catalogue.js";
-import { hydratePreviews } from "./cosmetics/thumbnails.js";
+import { hydratePreviews, preparePictures } from "./cosmetics/thumbnails.js";
 import { timers } from "./timers.js";
 import { attachFriends } from "./friends.js";
 import { attachShop } from "./shop.js";
@@ -19,6 +19,7 @@ function setUpCosmetics() {
   setItemNamer((id) => findItem(id)?.name);
   try {
     hydratePreviews(document).catch((e) => console.error("Item preview", e));
+    preparePictures();
   } catch (e) {
     console.error("Item preview", e);
   }

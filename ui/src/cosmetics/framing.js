@@ -46,11 +46,15 @@ function projectedExtent(camera, points) {
   return { x0, x1, y0, y1 };
 }
 
-// options: aspect (width / height of the picture), margin (share of the
-// picture left free on each side), elevation (radians the camera looks down),
-// minHeight (metres: the crop is never tighter than a figure this tall at the
-// item's distance, so figures share one height scale).
-export function frameSilhouette(camera, points, { aspect = 1, margin = 0.05, elevation = 0, minHeight = 0 } = {}) {
+// options: aspect (width / height of the picture); margin (share of the
+// picture left free at each side) with top and bottom to differ from it;
+// zoom (above 1: closer than the fit, the top edge kept, the bottom cut);
+// elevation (radians the camera looks down); minHeight (metres: the crop is
+// never tighter than a figure this tall at the item's distance, so figures
+// share one height scale).
+export function frameSilhouette(camera, points, options = {}) {
+  const { aspect = 1, margin = 0.05, elevation = 0, minHeight = 0, zoom = 1 } = options;
+  const { top = margin, bottom = margin } = options;
   const box = pointsBox(points);
   const c = box.getCenter(new Vector3());
   const s = box.getSize(new Vector3());
@@ -64,10 +68,12 @@ export function frameSilhouette(camera, points, { aspect = 1, margin = 0.05, ele
   camera.updateMatrixWorld(true);
   camera.updateProjectionMatrix();
   const e = projectedExtent(camera, points);
-  const fill = 1 - 2 * margin;
   const tallest = minHeight / (d * Math.tan(HALF_FOV)) / 2;
-  const half = Math.max((e.x1 - e.x0) / 2, (e.y1 - e.y0) / 2, tallest) / fill;
-  const cx = (e.x0 + e.x1) / 2, cy = (e.y0 + e.y1) / 2;
+  const fit = Math.max((e.x1 - e.x0) / 2 / (1 - 2 * margin), (e.y1 - e.y0) / 2 / (1 - top - bottom), tallest / (1 - top - bottom));
+  const half = fit / Math.max(1, zoom);
+  const cx = (e.x0 + e.x1) / 2;
+  // the free height splits as the margins ask; a zoomed crop keeps the top margin
+  const cy = zoom > 1 ? e.y1 + 2 * top * half - half : (e.y0 + e.y1) / 2 + (top - bottom) * half;
   // the view offset's full size also sets the aspect, so it is given in picture proportions
   const a = aspect;
   camera.setViewOffset(2 * a, 2, (cx - half + 1) * a, 1 - cy - half, 2 * half * a, 2 * half);

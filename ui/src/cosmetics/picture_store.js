@@ -58,3 +58,15 @@ export async function storePicture(key, url) {
     // a full or refused store: the picture is drawn again next time
   }
 }
+
+// Whether any picture of the current art is stored.
+export async function hasStoredPictures() {
+  try {
+    const db = await openStore();
+    if (!db) return false;
+    const mine = IDBKeyRange.bound(`${artVersion}|`, `${artVersion}|\uffff`);
+    return (await done(db.transaction(STORE).objectStore(STORE).count(mine))) > 0;
+  } catch {
+    return false;
+  }
+}

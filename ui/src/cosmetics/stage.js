@@ -4,10 +4,11 @@
 // keeps gold and neon saturated.
 
 import {
-  CanvasTexture, CircleGeometry, Color, CustomToneMapping, DirectionalLight, HemisphereLight, Mesh, MeshBasicMaterial,
-  PerspectiveCamera, PMREMGenerator, Scene, ShaderChunk, SRGBColorSpace, WebGLRenderer,
+  CanvasTexture, CircleGeometry, Color, CubeCamera, CustomToneMapping, DirectionalLight, HalfFloatType, HemisphereLight, Mesh,
+  MeshBasicMaterial, PerspectiveCamera, PMREMGenerator, Scene, ShaderChunk, SRGBColorSpace, WebGLCubeRenderTarget, WebGLRenderer,
 } from "three";
 import { RoomEnvironment } from "three/examples/jsm/environments/RoomEnvironment.js";
+import { makeCanvas } from "./canvas.js";
 
 // The Khronos PBR Neutral tone curve: colours below the shoulder pass through
 // unchanged, highlights roll off towards white without a hue shift.
@@ -33,6 +34,9 @@ if (ShaderChunk.tonemapping_pars_fragment.includes(identityCurve)) {
 }
 
 export const ENV_INTENSITY = 0.5;
+// Items reflect the room blurred anyway; a small cube keeps the prefiltering
+// to a few milliseconds where the full-size one took over a second in software.
+const ENV_SIZE = 32;
 export const METAL_ENV_INTENSITY = 0.9;
 
 function light(hex, intensity, at) {
@@ -43,8 +47,7 @@ function light(hex, intensity, at) {
 
 // A soft dark ellipse that grounds a standing figure.
 function contactShadow() {
-  const c = document.createElement("canvas");
-  c.width = c.height = 64;
+  const c = makeCanvas(64, 64);
   const g = c.getContext("2d");
   const grad = g.createRadialGradient(32, 32, 0, 32, 32, 32);
   // the alpha map reads the grey level: light is dense shadow, black is none
@@ -62,7 +65,7 @@ function contactShadow() {
 }
 
 export function makeRenderer() {
-  const renderer = new WebGLRenderer({ alpha: true, antialias: true, premultipliedAlpha: true, preserveDrawingBuffer: true });
+  const renderer = new WebGLRenderer({ canvas: makeCanvas(256, 256), alpha: true, antialias: true, premultipliedAlpha: true, preserveDrawingBuffer: true });
   renderer.outputColorSpace = SRGBColorSpace;
   renderer.toneMapping = CustomToneMapping;
   renderer.toneMappingExposure = 1.05;
@@ -70,11 +73,21 @@ export function makeRenderer() {
   return renderer;
 }
 
+function roomEnvironment(renderer) {
+  const cube = new WebGLCubeRenderTarget(ENV_SIZE, { type: HalfFloatType });
+  const room = new RoomEnvironment(renderer);
+  new CubeCamera(0.1, 100, cube).update(renderer, room);
+  const pmrem = new PMREMGenerator(renderer);
+  const env = pmrem.fromCubemap(cube.texture).texture;
+  pmrem.dispose();
+  cube.dispose();
+  room.dispose();
+  return env;
+}
+
 export function makeStage(renderer) {
   const scene = new Scene();
-  const pmrem = new PMREMGenerator(renderer);
-  scene.environment = pmrem.fromScene(new RoomEnvironment(renderer), 0.04).texture;
-  pmrem.dispose();
+  scene.environment = roomEnvironment(renderer);
   scene.add(new HemisphereLight(0xfff4e8, 0x2a2838, 0.45));
   scene.add(light("#ffe2c4", 2.4, [2.2, 3, 3.2])); // key, warm, high in front
   scene.add(light("#a8c8ff", 3.2, [-2.4, 2.2, -3])); // rim, cool, from behind

@@ -6,6 +6,7 @@ import {
 } from "three";
 import { RoundedBoxGeometry } from "three/examples/jsm/geometries/RoundedBoxGeometry.js";
 import { findItem, gliderDefs, pickaxeDefs } from "./catalogue.js";
+import { makeCanvas } from "./canvas.js";
 
 const PI = Math.PI;
 const pickMaterials = new Map();
@@ -117,9 +118,7 @@ export function paintCanopy(ctx, def) {
 }
 
 export function canopyTexture(def) {
-  const canvas = document.createElement("canvas");
-  canvas.width = 256;
-  canvas.height = 128;
+  const canvas = makeCanvas(256, 128);
   paintCanopy(canvas.getContext("2d"), def);
   const texture = new CanvasTexture(canvas);
   texture.colorSpace = SRGBColorSpace;
