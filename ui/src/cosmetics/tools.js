@@ -24,6 +24,15 @@ function pickaxeMaterials(def) {
   return m;
 }
 
+function panFace(head) {
+  const face = head.clone();
+  face.color = head.color.clone().lerp(new Color(0.55, 0.57, 0.6), 0.45);
+  face.roughness = 0.35;
+  face.metalness = 0.7;
+  face.emissive = new Color(0, 0, 0);
+  return face;
+}
+
 function mesh(geometry, material, at, rot = [0, 0, 0], scale = [1, 1, 1]) {
   const m = new Mesh(geometry, material);
   m.position.set(...at);
@@ -43,7 +52,12 @@ function bevel(w, h, d, r = Math.min(w, h, d) * 0.25) {
 const heads = {
   axe: (m) => [mesh(bevel(0.34, 0.3, 0.05, 0.015), m.head, [0.2, 0.68, 0]), mesh(bevel(0.1, 0.12, 0.08), m.head, [-0.1, 0.7, 0])],
   hammer: (m) => [mesh(bevel(0.44, 0.16, 0.16, 0.03), m.head, [0, 0.72, 0])],
-  pan: (m) => [mesh(new CylinderGeometry(0.22, 0.2, 0.05, 20), m.head, [0, 0.92, 0], [PI / 2, 0, 0])],
+  // a raised rim round a lighter, worn cooking face that catches the light
+  pan: (m) => [
+    mesh(new CylinderGeometry(0.22, 0.2, 0.04, 28), m.head, [0, 0.92, 0], [PI / 2, 0, 0]),
+    mesh(new TorusGeometry(0.215, 0.018, 8, 40), m.head, [0, 0.92, 0.02]),
+    mesh(new CylinderGeometry(0.198, 0.198, 0.004, 28), panFace(m.head), [0, 0.92, 0.021], [PI / 2, 0, 0]),
+  ],
   wrench: (m) => [mesh(new TorusGeometry(0.13, 0.04, 6, 14, 1.5 * PI), m.head, [0, 0.82, 0], [0, 0, 0.75 * PI])],
   candy: (m) => [mesh(new TorusGeometry(0.16, 0.045, 8, 16, PI), m.head, [-0.16, 0.72, 0])],
   scythe: (m) => [mesh(new TorusGeometry(0.4, 0.035, 6, 20, 0.7 * PI), m.head, [0, 0.42, 0], [0, 0, 0.35 * PI])],
