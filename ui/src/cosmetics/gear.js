@@ -9,6 +9,7 @@ import { RoundedBoxGeometry } from "three/examples/jsm/geometries/RoundedBoxGeom
 
 const PI = Math.PI;
 const materials = new Map();
+const GLOW_SCALE = 0.6;
 
 export function gearMaterial(hex, opts = {}) {
   const key = `${hex}|${JSON.stringify(Object.entries(opts).sort(([a], [b]) => (a < b ? -1 : 1)))}`;
@@ -24,7 +25,8 @@ export function gearMaterial(hex, opts = {}) {
   }
   if (opts.glow) {
     m.emissive = new Color().setStyle(opts.glow);
-    m.emissiveIntensity = opts.gi ?? 1.2;
+    // under the neutral tone curve a full-strength glow would burn to white
+    m.emissiveIntensity = (opts.gi ?? 1.2) * GLOW_SCALE;
   }
   if (opts.ds) m.side = DoubleSide;
   materials.set(key, m);
