@@ -104,14 +104,26 @@ async function drawNow(id, size) {
 // The PNG of an item at a size in pixels. Drawings take turns, since they
 // share the stage; a skin's model is loaded first.
 export async function paintItem(id, size) {
-  if (id.startsWith("skin.")) await loadModel(modelIdFor(id));
-  const turn = queue.then(() => drawNow(id, size));
-  queue = turn.catch(() => {});
-  return turn;
+  asked++;
+  try {
+    if (id.startsWith("skin.")) await loadModel(modelIdFor(id));
+    const turn = queue.then(() => drawNow(id, size));
+    queue = turn.catch(() => {});
+    return await turn;
+  } finally {
+    asked--;
+  }
 }
+
+let asked = 0; // pictures asked for and not yet drawn
 
 // Builds the stage and the shaders of each kind of item ahead of the first
 // real picture, by drawing one small picture of each.
+// Gives way as soon as real pictures are asked for.
 export async function warmUp() {
-  for (const id of ["pick.default", "glider.storm", "skin.flint"]) await paintItem(id, { width: 16, height: 16 });
+  ensureStage();
+  for (const id of ["pick.default", "glider.storm", "skin.flint"]) {
+    if (asked > 0) return;
+    await paintItem(id, { width: 16, height: 16 });
+  }
 }
