@@ -15,8 +15,7 @@ std::optional<std::int64_t> freeDiskSpace(const std::filesystem::path& dir) {
         if (GetDiskFreeSpaceExW(name.c_str(), &available, nullptr, nullptr)) {
             constexpr auto most =
                 static_cast<unsigned long long>(std::numeric_limits<std::int64_t>::max());
-            return static_cast<std::int64_t>(
-                available.QuadPart > most ? most : available.QuadPart);
+            return static_cast<std::int64_t>(available.QuadPart > most ? most : available.QuadPart);
         }
         const DWORD error = GetLastError();
         if ((error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND &&
