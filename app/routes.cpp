@@ -55,6 +55,8 @@ Router buildRoutes(App& app, Contexts& ctx, const StaticFiles& files) {
     });
     postRoute(r, "/api/check", ctx.install, apiCheck);
     postRoute(r, "/api/update", ctx.install, apiUpdate);
+    postRoute(r, "/api/pause", ctx.install, apiPause);
+    postRoute(r, "/api/limit", ctx.install, apiLimit);
     postRoute(r, "/api/play", ctx.install, apiPlay);
     postRoute(r, "/api/uninstall", ctx.install, apiUninstall);
     postRoute(r, "/api/open-folder", ctx.install, apiOpenFolder);

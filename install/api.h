@@ -7,3 +7,7 @@
 void apiCheck(InstallContext& ctx, const Request& req, Response& res);
 // /api/update: starts a download unless busy, then the state report.
 void apiUpdate(InstallContext& ctx, const Request& req, Response& res);
+// /api/pause: ends the running download at the next chunk, then the state report.
+void apiPause(InstallContext& ctx, const Request& req, Response& res);
+// /api/limit: {"bytesPerSecond": N}, 0 for none; kept until the launcher ends. 204.
+void apiLimit(InstallContext& ctx, const Request& req, Response& res);

@@ -1,6 +1,9 @@
 #include "install/check.h"
 
+#include "install/download.h"
 #include "install/paths.h"
+#include "install/placement_record.h"
+#include "platform/disk.h"
 #include "platform/files.h"
 #include "platform/sha256.h"
 #include "platform/system.h"
@@ -26,8 +29,11 @@ class LocalHashes {
 public:
     explicit LocalHashes(const std::filesystem::path& installDir) {
         auto local = localManifest(installDir);
-        if (!local || !local->files) return;
-        files_ = std::move(*local->files);
+        if (local && local->files) files_ = std::move(*local->files);
+        // What an unfinished run placed counts too; later entries win.
+        const FileList placed = placementRecord(installDir);
+        for (std::size_t i = 0; i < placed.size(); ++i) files_.addFrom(placed, i);
+        if (files_.empty()) return;
         order_.resize(files_.size());
         for (std::uint32_t i = 0; i < order_.size(); ++i) order_[i] = i;
         std::stable_sort(order_.begin(), order_.end(), [&](std::uint32_t a, std::uint32_t b) {
@@ -133,18 +139,42 @@ Result<RecordedRelease> fetchManifest(Installer& in) {
 }
 }  // namespace
 
+Room roomFor(const std::filesystem::path& installDir, const FileList& needed,
+             const PartialNames& partials) {
+    const FolderFiles folder(installDir);
+    std::int64_t write = 0, freed = 0, largest = 0;
+    for (const FileEntry& e : needed) {
+        const auto relative = gamePath(e.path);
+        if (!relative) continue;
+        std::int64_t kept = 0;
+        if (e.size >= kResumeSize)
+            if (auto part = folder.size(partials.of(*relative)); part && *part <= e.size)
+                kept = *part;
+        write += e.size - kept;
+        largest = std::max(largest, e.size - kept);
+        if (auto old = folder.size(*relative)) freed += *old;
+    }
+    const std::int64_t held = std::min({write, freed, kHeldBytes + largest});
+    return Room{.need = std::max<std::int64_t>(write - freed, 0) + held,
+                .free = freeDiskSpace(installDir)};
+}
+
 Result<CheckedRelease> checkRelease(Installer& in) {
     RecordedRelease fetched = TRY(fetchManifest(in));
     const std::shared_ptr<const Manifest> release = fetched.manifest;
     NeededFiles need = needed(in.installDir, *release);
+    PartialNames partials(*release, need.entries);
+    const Room room = roomFor(in.installDir, need.entries, partials);
     in.state.withRelease([&](Progress& p, RecordedRelease& current) {
         current = std::move(fetched);
         p.version = release->version;
         p.need = need.bytes;
         p.needN = static_cast<std::int64_t>(need.entries.size());
         p.checked = true;
+        p.diskNeed = room.need;
+        p.diskFree = room.free.value_or(-1);
     });
-    return CheckedRelease{release, std::move(need)};
+    return CheckedRelease{release, std::move(need), std::move(partials), room};
 }
 
 Result<void> check(Installer& in) {

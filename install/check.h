@@ -3,6 +3,7 @@
 // install directory and the local manifest.
 #include "install/installer.h"
 #include "install/manifest.h"
+#include "install/partials.h"
 #include "platform/error.h"
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,9 +38,27 @@ NeededFiles needed(const std::filesystem::path& installDir, const Manifest& mani
 // Fetches the manifest and records it and the needed counts; leaves State alone.
 Result<void> check(Installer& in);
 
+// The most bytes of verified files a run holds in partial files before it
+// places them (Placer::overfull), beside the files they replace.
+inline constexpr std::int64_t kHeldBytes = 256 * 1024 * 1024;
+
+// What a run of the needed files takes on the install folder's volume.
+struct Room {
+    std::int64_t need = 0;
+    std::optional<std::int64_t> free;  // none when the system cannot tell
+};
+
+// Bytes the needed files will write (less what partial files of large files
+// already hold), less what the files they replace free, plus room for the
+// partial files held before they replace theirs; and the free space now.
+Room roomFor(const std::filesystem::path& installDir, const FileList& needed,
+             const PartialNames& partials);
+
 struct CheckedRelease {
     std::shared_ptr<const Manifest> release;  // never null
     NeededFiles need;
+    PartialNames partials;  // of the needed files
+    Room room;
 };
 
 // As check, and also hands the run what it found, so that the install folder

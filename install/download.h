@@ -10,12 +10,18 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <string>
 
 inline constexpr int kFileAttempts = 5;
 inline constexpr std::size_t kReadBuffer = 256 * 1024;
 inline constexpr const char* kBadPath = "קובץ לא חוקי ברשימת הקבצים";
 inline constexpr const char* kWrongSize = "גודל קובץ שגוי";
 inline constexpr const char* kBadHash = "בדיקת שלמות נכשלה";
+inline constexpr const char* kPaused = "ההורדה הושהתה";
+inline constexpr const char* kNoRoom = "אין מספיק מקום בדיסק";
+// A file at least this large keeps its partial file across attempts and runs,
+// and the next attempt asks only for the rest.
+inline constexpr std::int64_t kResumeSize = 8 * 1024 * 1024;
 
 // The pause after failed attempt n (1 to 5): 1, 3, 5, 7, 9 s.
 constexpr std::chrono::seconds filePause(int attempt) {
@@ -31,6 +37,15 @@ struct VerifiedFile {
     std::filesystem::path part;
     std::filesystem::path target;
 };
+
+// Bytes as the page shows them: "52.4 MB", "1235 MB".
+std::string formatMB(std::int64_t bytes);
+// "אין מספיק מקום בדיסק: צריך X, פנויים Y".
+std::string noRoomText(std::int64_t need, std::int64_t free);
+
+// What a file's transfer reports: the bytes of the file so far, and how many
+// of them its partial file held before the attempt (done, but not speed).
+using FileProgress = std::function<void(std::int64_t fileBytes, std::int64_t kept)>;
 
 // Flushes the verified file to disk, then gives it its real name; what the
 // rename cannot replace (an empty directory, a read-only file) is removed first.

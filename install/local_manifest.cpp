@@ -1,10 +1,12 @@
 #include "install/local_manifest.h"
 
 #include "install/paths.h"
+#include "install/placement_record.h"
 #include "platform/files.h"
 
 #include <atomic>
 #include <mutex>
+#include <string_view>
 #include <unordered_set>
 
 namespace {
@@ -65,23 +67,48 @@ Result<void> writeLocalManifest(const std::filesystem::path& installDir, const M
 }
 
 namespace {
-// Rewrites the local manifest without the entries `drop` names; nothing when it drops none.
+// The local manifest's entries with the placement record laid over them: a
+// recorded path replaces the manifest's entry for it.
+FileList withPlacements(const FileList& files, const FileList& placed) {
+    std::unordered_set<std::string_view> recorded;
+    for (std::size_t i = 0; i < placed.size(); ++i) recorded.insert(placed.path(i));
+    FileList out;
+    out.reserve(files.size() + placed.size());
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (!recorded.contains(files.path(i))) out.addFrom(files, i);
+    for (std::size_t i = 0; i < placed.size(); ++i) out.addFrom(placed, i);
+    return out;
+}
+
+// Rewrites the local manifest, with the placement record laid over it, without
+// the entries `drop` names; the record's lines then live in the manifest. With
+// no manifest the record stays the only one, less those entries. Nothing is
+// written when there is no record and nothing is dropped.
 template <class Drop>
 Result<void> withdrawWhere(const std::filesystem::path& installDir, Drop drop) {
     auto local = localManifest(installDir);
-    if (!local || !local->files) return {};
-    const FileList& files = *local->files;
-    FileList kept;
+    const FileList placed = placementRecord(installDir);
+    const bool hasRecord = pathExists(installDir / kPlacementRecordName);
+    if ((!local || !local->files) && !hasRecord) return {};
     std::int64_t total = 0;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        if (drop(files.path(i))) continue;
-        kept.add(files.path(i), files.fileSize(i), files.sha256(i));
-        total += files.fileSize(i);
-    }
-    if (kept.size() == files.size()) return {};
+    const auto keep = [&](const FileList& files) {
+        FileList kept;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            if (drop(files.path(i))) continue;
+            kept.addFrom(files, i);
+            total += files.fileSize(i);
+        }
+        return kept;
+    };
+    if (!local || !local->files) return rewritePlacementRecord(installDir, keep(placed));
+    const FileList files = withPlacements(*local->files, placed);
+    FileList kept = keep(files);
+    if (!hasRecord && kept.size() == files.size()) return {};
     local->files = std::move(kept);
     local->total = total;
-    return writeLocalManifest(installDir, *local);
+    // The manifest reaches the disk before the record goes.
+    TRY(writeLocalManifest(installDir, *local));
+    return hasRecord ? removeFile(installDir / kPlacementRecordName) : Result<void>{};
 }
 
 // Whether the game path `path` is one of `names` (keys of nameKey).

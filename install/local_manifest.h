@@ -22,10 +22,11 @@ void removeStaleManifestWrites(const std::filesystem::path& installDir);
 // Writes .manifest.json durably (0644).
 Result<void> writeLocalManifest(const std::filesystem::path& installDir, const Manifest& manifest);
 
-// Before a run places its first file: the local manifest stops naming every file
-// the run may write (a needed file or its partial name), so that a run cut short
-// anywhere leaves no file that it vouches for with other content. Nothing is
-// written when it names none of them.
+// Before a run places its first file: the placement record of an earlier run is
+// laid over the local manifest, and neither names any file the run may write (a
+// needed file or its partial name) any more, so that a run cut short anywhere
+// leaves no file that they vouch for with other content. Nothing is written when
+// there is no record and the manifest names none of them.
 Result<void> withdrawEntries(const std::filesystem::path& installDir, const FileList& needed,
                              const PartialNames& partials);
 

@@ -117,7 +117,10 @@ Result<std::string> Lookahead::fetch(const FileEntry& entry) {
                 return Flow::stop;
             }
             body.append(chunk);
-            return stop_ ? Flow::stop : Flow::more;
+            const auto& paused = in_.state.run().pauseAsked();
+            if (stop_ || paused) return Flow::stop;
+            return in_.state.limit().take(in_.clock, chunk.size(), paused) ? Flow::more
+                                                                           : Flow::stop;
         });
     if (tooLong) return fail(kWrongSize);
     if (!response) return std::unexpected(response.error());

@@ -8,15 +8,23 @@
 namespace {
 // Flushes the batch, then renames it in order up to the first failure: its
 // index and error. The items stay where they are until the batch is finished.
-std::optional<std::pair<std::size_t, Error>> place(std::vector<Placer::Item>& batch) {
+std::optional<std::pair<std::size_t, Error>> place(std::vector<Placer::Item>& batch,
+                                                   PlacementLog* log) {
     std::vector<OutputFile*> files;
     for (auto& item : batch) files.push_back(&item.file.file);
     const auto flushed = OutputFile::flushAll(files);
+    std::optional<std::pair<std::size_t, Error>> failure;
+    std::vector<FileEntry> placed;
     for (std::size_t i = 0; i < batch.size(); ++i) {
-        auto placed = flushed[i] ? renameVerified(batch[i].file) : flushed[i];
-        if (!placed) return std::pair{i, placed.error()};
+        auto renamed = flushed[i] ? renameVerified(batch[i].file) : flushed[i];
+        if (!renamed) {
+            failure.emplace(i, renamed.error());
+            break;
+        }
+        placed.push_back(batch[i].entry);
     }
-    return std::nullopt;
+    if (log) log->add(placed);
+    return failure;
 }
 }  // namespace
 
@@ -44,11 +52,11 @@ void Placer::start() {
     idle_ = false;
     try {
         task_ = std::thread([this] {
-            failure_ = place(flying_);
+            failure_ = place(flying_, log_);
             idle_ = true;
         });
     } catch (const std::system_error&) {
-        failure_ = place(flying_);
+        failure_ = place(flying_, log_);
         idle_ = true;
     }
 }

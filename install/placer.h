@@ -2,8 +2,10 @@
 // Verified files waiting in their partial files, placed a batch at a time: a
 // batch is flushed at once and renamed in order on a task of its own while the
 // next one downloads. Each file is still on the disk before it takes its name.
+#include "install/check.h"
 #include "install/download.h"
 #include "install/manifest.h"
+#include "install/placement_record.h"
 
 #include <atomic>
 #include <cstddef>
@@ -33,7 +35,8 @@ public:
         Error error;
     };
 
-    Placer() = default;
+    // `log`, when given, records each batch's placed entries.
+    explicit Placer(PlacementLog* log = nullptr) : log_(log) {}
     Placer(const Placer&) = delete;
     Placer& operator=(const Placer&) = delete;
     ~Placer() { (void)finish(); }
@@ -42,7 +45,7 @@ public:
     // Worth sending off; past `overfull` the run waits for the batch before it
     // rather than hold ever more files open.
     bool full() const { return filling_.size() >= 64 || bytes_ >= 64 * 1024 * 1024; }
-    bool overfull() const { return filling_.size() >= 512 || bytes_ >= 256 * 1024 * 1024; }
+    bool overfull() const { return filling_.size() >= 512 || bytes_ >= kHeldBytes; }
     bool idle() const { return idle_.load(); }
     bool empty() const { return filling_.empty(); }
     // A release that names a file twice must not write its partial file while
@@ -64,4 +67,5 @@ private:
     std::optional<std::pair<std::size_t, Error>> failure_;
     std::atomic<bool> idle_{true};
     std::thread task_;
+    PlacementLog* log_;
 };

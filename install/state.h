@@ -3,6 +3,7 @@
 // lock guards: a check records the manifest and its counts in one step.
 #include "install/game_watch.h"
 #include "install/manifest.h"
+#include "install/rate_limit.h"
 #include "run/progress.h"
 
 #include <memory>
@@ -21,6 +22,8 @@ public:
     const RunRecord& run() const { return run_; }
     Progress snapshot() const { return run_.snapshot(); }
     GameWatch& games() { return games_; }
+    RateLimit& limit() { return limit_; }
+    const RateLimit& limit() const { return limit_; }
     const GameWatch& games() const { return games_; }
 
     // Runs `change` on the record and the current manifest under the lock.
@@ -34,4 +37,5 @@ private:
     RunRecord run_;
     RecordedRelease current_;  // guarded by run_'s lock
     GameWatch games_;
+    RateLimit limit_;
 };

@@ -2,6 +2,7 @@
 
 #include "install/game.h"
 #include "install/local_manifest.h"
+#include "install/placement_record.h"
 #include "localapi/answers.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -13,16 +14,20 @@ Json stateReport(const InstallContext& ctx) {
     const auto localVersion = localManifestVersion(in.installDir);
     const bool gamePresent = pathExists(in.installDir / "Game.exe");
     const bool gameOn = gameRunning(in);
+    // An earlier run placed files and did not finish: the next one goes on from there.
+    const bool resumable = pathExists(in.installDir / kPlacementRecordName);
     const Progress progress = in.state.snapshot();
     return Json{
         {"gameRunning", gameOn},
         {"installDir", pathToUtf8(in.installDir)},
         {"installed", gamePresent && localVersion.has_value()},
         {"launcherVersion", ctx.launcherVersion},
+        {"limit", in.state.limit().get()},
         {"localVersion", localVersion.value_or(std::string())},
         {"os", std::string(osName())},
         {"port", ctx.port},
         {"progress", progressJSON(progress)},
+        {"resumable", resumable},
         {"settings", Json{{"worker", in.serverUrl}}},
     };
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Every pause, time-out and elapsed-time reading goes through a Clock so that
 // tests of retry schedules and time windows run instantly and exactly.
+#include <atomic>
 #include <chrono>
 
 class Clock {
@@ -11,6 +12,12 @@ public:
     virtual ~Clock() = default;
     virtual Instant now() = 0;
     virtual void sleep(Duration d) = 0;
+    // Sleeps `d`, or less once `stop` is set; false when stopped.
+    virtual bool sleepUnless(Duration d, const std::atomic<bool>& stop) {
+        if (stop) return false;
+        sleep(d);
+        return !stop;
+    }
 };
 
 // The process's monotonic clock and real sleeping.

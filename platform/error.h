@@ -9,6 +9,8 @@ struct Error {
     // An HTTP exchange that failed after its answer's status arrived (a body
     // cut off or timed out) keeps that status here; 0 for any other failure.
     int status = 0;
+    // The volume had no room left for a write (ENOSPC, ERROR_DISK_FULL).
+    bool diskFull = false;
 };
 
 // A value or the error that stands in its place. Dropping one unread is a

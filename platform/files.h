@@ -61,6 +61,9 @@ class OutputFile {
 public:
     static Result<OutputFile> create(const std::filesystem::path& path,
                                      FileAccess access = FileAccess::shared);
+    // A file written on from its end: created (as by create) when missing.
+    static Result<OutputFile> append(const std::filesystem::path& path,
+                                     FileAccess access = FileAccess::shared);
     OutputFile(OutputFile&&) noexcept;
     OutputFile& operator=(OutputFile&&) noexcept;
     ~OutputFile();

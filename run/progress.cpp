@@ -14,6 +14,8 @@ std::string_view stateName(RunState s) {
             return "done";
         case RunState::error:
             return "error";
+        case RunState::paused:
+            return "paused";
     }
     return "idle";
 }
@@ -47,11 +49,14 @@ void RunRecord::endCheck(std::uint64_t mark, const Result<void>& result) {
 }
 
 bool RunRecord::beginDownload() {
-    return update([](Progress& p) {
+    return update([this](Progress& p) {
         if (isBusy(p.state)) return false;
         p.state = RunState::downloading;
         p.error.clear();
         p.done = 0;
+        p.filesDone = 0;
+        p.filesTotal = 0;
+        pauseAsked_ = false;
         // The rate of a run before this one is no rate of this run.
         p.speed = 0;
         return true;
@@ -72,6 +77,8 @@ void RunRecord::finish(const Result<void>& result, const std::function<void(Prog
         if (result) {
             p.state = RunState::done;
             if (onDone) onDone(p);
+        } else if (pauseAsked_ && p.state == RunState::downloading) {
+            p.state = RunState::paused;
         } else {
             p.state = RunState::error;
             p.error = result.error().message;
@@ -87,4 +94,12 @@ std::optional<std::uint64_t> RunRecord::markUnlessDownloading() {
 
 bool RunRecord::reset(std::uint64_t mark) {
     return updateSince(mark, [](Progress& p) { p = Progress{}; });
+}
+
+bool RunRecord::requestPause() {
+    return update([&](Progress& p) {
+        if (p.state != RunState::downloading) return false;
+        pauseAsked_ = true;
+        return true;
+    });
 }

@@ -3,6 +3,7 @@
 // them, the lock that guards it, and the busy rule.
 #include "platform/error.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -10,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-enum class RunState { idle, checking, downloading, publishing, done, error };
+enum class RunState { idle, checking, downloading, publishing, done, error, paused };
 
 // The name the local API gives the state: "idle", "checking", ...
 std::string_view stateName(RunState state);
@@ -30,6 +31,13 @@ struct Progress {
     std::int64_t needN = 0;
     bool checked = false;
     std::string note;
+    // The run's files: placed so far, and all it has to fetch.
+    std::int64_t filesDone = 0;
+    std::int64_t filesTotal = 0;
+    // Set by every check: the room the needed files take on the install folder's
+    // volume, and the room there is (-1 when the system cannot tell).
+    std::int64_t diskNeed = 0;
+    std::int64_t diskFree = -1;
 };
 
 // Every change of State goes through one of the transitions below; `update`
@@ -59,8 +67,16 @@ public:
     bool beginDownload();
     // "publishing" on a fresh record that keeps only Checked; false while busy.
     bool beginPublish();
-    // "done" (then `onDone` adds its own fields), or "error" with the message.
+    // "done" (then `onDone` adds its own fields), or "error" with the message;
+    // "paused" instead of "error" when a pause was asked for.
     void finish(const Result<void>& result, const std::function<void(Progress&)>& onDone);
+
+    // Asks the running download to stop at the next chunk; false (and nothing
+    // asked) when no download runs.
+    bool requestPause();
+    // Set from requestPause until the next download begins; the run's work
+    // reads it without the lock.
+    const std::atomic<bool>& pauseAsked() const { return pauseAsked_; }
 
     // An uninstall works without the lock: none while a download runs, else the mark for reset.
     std::optional<std::uint64_t> markUnlessDownloading();
@@ -90,4 +106,5 @@ private:
     mutable std::mutex lock_;
     Progress progress_;
     std::uint64_t runsBegun_ = 0;
+    std::atomic<bool> pauseAsked_{false};
 };

@@ -22,5 +22,9 @@ Json progressJSON(const Progress& p) {
                 {"needBytes", p.need},
                 {"needFiles", p.needN},
                 {"checked", p.checked},
-                {"note", p.note}};
+                {"note", p.note},
+                {"filesDone", p.filesDone},
+                {"filesTotal", p.filesTotal},
+                {"diskNeed", p.diskNeed},
+                {"diskFree", p.diskFree}};
 }

@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/error.h"
 
+#include <atomic>
 #include <chrono>
 #include <type_traits>
 #include <utility>
@@ -12,6 +13,8 @@ struct RetryPlan {
     int last = 1;   // the number of the last attempt
     // Waits after the last failed attempt too, as the caller's schedule counts it.
     bool pauseAfterLast = true;
+    // Cuts a pause short when set; the next attempt then sees it and gives up.
+    const std::atomic<bool>* stop = nullptr;
 };
 
 // What one attempt gives: a value or an error, and whether another attempt may
@@ -31,10 +34,15 @@ auto retry(Clock& clock, RetryPlan plan, Pause&& pause, Try&& attempt)
     for (int n = plan.first;; ++n) {
         auto outcome = attempt(n);
         if (outcome.result || outcome.final) return std::move(outcome.result);
+        const auto wait = [&] {
+            if (plan.stop) return clock.sleepUnless(pause(n), *plan.stop);
+            clock.sleep(pause(n));
+            return true;
+        };
         if (n >= plan.last) {
-            if (plan.pauseAfterLast) clock.sleep(pause(n));
+            if (plan.pauseAfterLast) wait();
             return std::move(outcome.result);
         }
-        clock.sleep(pause(n));
+        if (!wait()) return std::move(outcome.result);
     }
 }

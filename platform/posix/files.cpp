@@ -12,7 +12,10 @@
 
 namespace {
 std::unexpected<Error> failErrno(const std::filesystem::path& path, const char* what) {
-    return fail(std::string(what) + " " + path.string() + ": " + std::strerror(errno));
+    const bool full = errno == ENOSPC || errno == EDQUOT;
+    auto failed = fail(std::string(what) + " " + path.string() + ": " + std::strerror(errno));
+    failed.error().diskFull = full;
+    return failed;
 }
 
 Result<void> writeAll(int fd, const char* data, std::size_t size,
@@ -163,6 +166,26 @@ Result<OutputFile> OutputFile::create(const std::filesystem::path& path, FileAcc
     auto impl = std::make_unique<Impl>();
     impl->fd = fd;
     impl->path = path;
+    return OutputFile(std::move(impl));
+}
+
+Result<OutputFile> OutputFile::append(const std::filesystem::path& path, FileAccess access) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) return create(path, access);
+    if (fd < 0) return failErrno(path, "open");
+    struct stat st {};
+    const bool statted = ::fstat(fd, &st) == 0;
+    if (!statted || !S_ISREG(st.st_mode)) {
+        if (statted) errno = EISDIR;
+        auto failed = failErrno(path, "open");
+        ::close(fd);
+        return failed;
+    }
+    auto impl = std::make_unique<Impl>();
+    impl->fd = fd;
+    impl->path = path;
+    // Write-behind goes on from here; what was there is the system's business.
+    impl->written = impl->sent = st.st_size;
     return OutputFile(std::move(impl));
 }
 

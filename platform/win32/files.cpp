@@ -7,8 +7,11 @@
 
 namespace {
 std::unexpected<Error> failLast(const std::filesystem::path& path, const char* what) {
-    return fail(std::string(what) + " " + narrow(path.native()) + ": " +
-                windowsErrorText(GetLastError()));
+    const DWORD code = GetLastError();
+    auto failed =
+        fail(std::string(what) + " " + narrow(path.native()) + ": " + windowsErrorText(code));
+    failed.error().diskFull = code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL;
+    return failed;
 }
 
 // Another program (a virus scanner, an indexer, a reader of the old file) may
@@ -171,6 +174,22 @@ Result<OutputFile> OutputFile::create(const std::filesystem::path& path, FileAcc
     HANDLE h = CreateFileW(longPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
                            nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return failLast(path, "open");
+    auto impl = std::make_unique<Impl>();
+    impl->handle = h;
+    impl->path = path;
+    return OutputFile(std::move(impl));
+}
+
+Result<OutputFile> OutputFile::append(const std::filesystem::path& path, FileAccess) {
+    HANDLE h = CreateFileW(longPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                           nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return failLast(path, "open");
+    LARGE_INTEGER zero{};
+    if (!SetFilePointerEx(h, zero, nullptr, FILE_END)) {
+        auto failed = failLast(path, "seek");
+        CloseHandle(h);
+        return failed;
+    }
     auto impl = std::make_unique<Impl>();
     impl->handle = h;
     impl->path = path;

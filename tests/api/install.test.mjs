@@ -37,10 +37,12 @@ describe('install and update', () => {
     state = await waitUntilSettled(l);
     assert.equal(state.progress.state, 'done', state.progress.error);
     assert.deepEqual(
-      { ...state.progress, speed: 0 },
+      { ...state.progress, speed: 0, diskFree: 0 },
       { state: 'done', done: release.total, total: release.total, file: release.files.at(-1).path, speed: 0, error: '',
-        remoteVersion: release.version, needBytes: 0, needFiles: 0, checked: true, note: '' },
+        remoteVersion: release.version, needBytes: 0, needFiles: 0, checked: true, note: '',
+        filesDone: release.files.length, filesTotal: release.files.length, diskNeed: release.total, diskFree: 0 },
     );
+    assert.ok(state.progress.diskFree > release.total, 'the free space of the volume');
     assert.equal(state.installed, true);
     assert.equal(state.localVersion, release.version);
     const files = Object.fromEntries(release.files.map((f) => [f.path, server.dev.state.blobs.get(f.sha256)]));
@@ -246,7 +248,8 @@ describe('install and update', () => {
     const state = await update(l);
     assert.equal(state.progress.state, 'error');
     assert.equal(state.progress.error, 'קובץ לא חוקי ברשימת הקבצים');
-    assert.deepEqual(Object.keys(listFiles(l.installDir)), ['a.txt']);
+    // The placement record keeps a.txt counted for the next run.
+    assert.deepEqual(Object.keys(listFiles(l.installDir)), ['.manifest.placed', 'a.txt']);
     assert.ok(!fs.existsSync(path.join(path.dirname(l.installDir), 'escaped.txt')));
   });
 });

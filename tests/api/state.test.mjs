@@ -7,9 +7,11 @@ import {
   EXPECTED_OS, VERSION, WORKER, WINE,
 } from './launcher.mjs';
 
-const TOP_KEYS = ['gameRunning', 'installDir', 'installed', 'launcherVersion', 'localVersion', 'os', 'port', 'progress', 'settings'];
-const PROGRESS_KEYS = ['state', 'done', 'total', 'file', 'speed', 'error', 'remoteVersion', 'needBytes', 'needFiles', 'checked', 'note'];
-const IDLE = { state: 'idle', done: 0, total: 0, file: '', speed: 0, error: '', remoteVersion: '', needBytes: 0, needFiles: 0, checked: false, note: '' };
+const TOP_KEYS = ['gameRunning', 'installDir', 'installed', 'launcherVersion', 'limit', 'localVersion', 'os', 'port', 'progress', 'resumable', 'settings'];
+const PROGRESS_KEYS = ['state', 'done', 'total', 'file', 'speed', 'error', 'remoteVersion', 'needBytes', 'needFiles', 'checked', 'note',
+  'filesDone', 'filesTotal', 'diskNeed', 'diskFree'];
+const IDLE = { state: 'idle', done: 0, total: 0, file: '', speed: 0, error: '', remoteVersion: '', needBytes: 0, needFiles: 0, checked: false, note: '',
+  filesDone: 0, filesTotal: 0, diskNeed: 0, diskFree: -1 };
 
 const manifest = (version) => JSON.stringify({ version, files: [], total: 0 });
 
@@ -29,6 +31,8 @@ describe('state report', () => {
     assert.ok(fs.statSync(l.installDir).isDirectory(), 'install directory created at start');
     assert.equal(state.installed, false);
     assert.equal(state.gameRunning, false);
+    assert.equal(state.limit, 0);
+    assert.equal(state.resumable, false);
     assert.equal(state.launcherVersion, VERSION);
     assert.equal(state.localVersion, '');
     assert.equal(state.os, EXPECTED_OS);

@@ -99,12 +99,14 @@ class DevServer {
 
   async handle(req, res) {
     const url = new URL(req.url, "http://devserver");
-    if (!url.pathname.startsWith("/__dev/")) this.log.push({ method: req.method, path: url.pathname + url.search });
+    const entry = { method: req.method, path: url.pathname + url.search };
+    if (req.headers.range) entry.range = req.headers.range;
+    if (!url.pathname.startsWith("/__dev/")) this.log.push(entry);
     if (this.cors(req, res)) return;
     const fault = url.pathname.startsWith("/__dev/") ? null : this.takeFault(req.method, url.pathname);
     if (fault?.delayMs) await new Promise((r) => setTimeout(r, fault.delayMs));
     if (fault?.drop) return req.socket.destroy();
-    const ctx = makeContext(req, res, url, fault, this);
+    const ctx = makeContext(req, res, url, fault, this, entry);
     if (fault?.status) return ctx.send(fault.status, { "content-type": "text/plain" }, Buffer.from(fault.body ?? "fault\n"));
     for (const r of this.routes) {
       if (r.method !== req.method && !(r.method === "GET" && req.method === "HEAD")) continue;
@@ -146,7 +148,7 @@ class DevServer {
   }
 }
 
-function makeContext(req, res, url, fault, dev) {
+function makeContext(req, res, url, fault, dev, logEntry) {
   let bodyPromise = null;
   const ctx = {
     req,
@@ -155,6 +157,7 @@ function makeContext(req, res, url, fault, dev) {
     params: [],
     dev,
     fault, // the fault bending this request, or null; ctx.send applies it
+    logEntry, // this request's line in the log; handlers may add to it
     get player() {
       return dev.playerFor(req);
     },
@@ -186,7 +189,9 @@ function makeContext(req, res, url, fault, dev) {
       }
       res.writeHead(status, { ...headers, "content-length": body.length });
       if (req.method === "HEAD") return res.end();
+      logEntry.bytes = body.length;
       if (fault?.cut !== undefined) {
+        logEntry.bytes = Math.min(fault.cut, body.length);
         res.write(body.subarray(0, Math.min(fault.cut, body.length)));
         return setTimeout(() => req.socket.destroy(), 20);
       }

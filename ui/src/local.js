@@ -4,6 +4,8 @@ import { callLocal } from "./api.js";
 export const getState = (signal) => callLocal("/api/state", undefined, signal);
 export const check = () => callLocal("/api/check", {});
 export const update = () => callLocal("/api/update", {});
+export const pause = () => callLocal("/api/pause", {});
+export const limit = (bytesPerSecond) => callLocal("/api/limit", { bytesPerSecond });
 export const play = (token) => callLocal("/api/play", { token });
 export const openFolder = () => callLocal("/api/open-folder", {});
 export const uninstall = () => callLocal("/api/uninstall", {});

@@ -1,5 +1,5 @@
 // What the play bar shows for a launcher state; pure, the status panel draws it.
-import { formatMB, formatSpeed, percentOf } from "./text.js";
+import { formatCount, formatMB, formatSpeed, formatTimeLeft, percentOf } from "./text.js";
 
 const busyRows = {
   downloading: { label: "מוריד…", verb: "מוריד" },
@@ -13,25 +13,68 @@ export function versionLine(state) {
 
 export const updateNeeded = (p) => p.checked === true && p.needFiles > 0;
 
-// { label, cls, enabled, title, sub, subBad, percent (a number while the bar shows, else null) }
-export function playBarView(state, signedIn) {
+// The bytes the next run still lacks on the disk, 0 when it fits or nobody can tell.
+export function missingRoom(p) {
+  if (!(p.diskFree >= 0) || !(p.diskNeed > 0)) return 0;
+  return Math.max(0, p.diskNeed - p.diskFree);
+}
+
+// live: what the page saw of the running download ({ stalled, secondsLeft }).
+// { label, cls, enabled, title, sub, subBad, percent (a number while the bar shows, else null), pausable }
+export function playBarView(state, signedIn, live = {}) {
   const p = state.progress ?? {};
   const busy = busyRows[p.state];
   if (busy) {
     const percent = percentOf(p.done, p.total);
-    const sub = p.speed > 0 ? `${formatSpeed(p.speed)} MB/s · ${p.file ?? ""}` : `${p.file ?? ""}`;
-    const title = `${busy.verb} ${percent}% · ${formatMB(p.done)} מתוך ${formatMB(p.total)}`;
-    return { label: busy.label, cls: "", enabled: false, title, sub, subBad: false, percent };
+    const title = `${busy.verb} ${percent}% · ${formatMB(p.done)} מתוך ${formatMB(p.total)}${filesPart(p)}`;
+    const sub = p.state === "downloading" ? downloadSub(p, live) : speedSub(p);
+    const pausable = p.state === "downloading";
+    return { label: busy.label, cls: "", enabled: false, title, sub, subBad: false, percent, pausable };
   }
   if (p.state === "checking") {
     return { label: "…", cls: "", enabled: false, title: "בודק עדכונים…", sub: "", subBad: false, percent: null };
   }
+  if (p.state === "paused") {
+    const percent = percentOf(p.done, p.total);
+    const title = `ההורדה הושהתה · ${formatMB(p.done)} מתוך ${formatMB(p.total)}`;
+    return { label: "המשך", cls: "update", enabled: !state.gameRunning, title, sub: roomSub(p), subBad: missingRoom(p) > 0, percent };
+  }
   const offer = offerRow(state, p, signedIn);
   const failed = p.state === "error";
-  return { ...offer, enabled: true, sub: failed ? p.error ?? "" : "", subBad: failed, percent: null };
+  const room = failed ? "" : roomSub(p);
+  const view = { ...offer, enabled: true, sub: failed ? p.error ?? "" : room, subBad: failed || room !== "", percent: null };
+  if (state.gameRunning) return { ...view, label: "המשחק פועל", cls: "", enabled: false };
+  return view;
 }
 
+const filesPart = (p) => (p.filesTotal > 0 ? ` · קובץ ${formatCount(Math.min(p.filesDone + 1, p.filesTotal))} מתוך ${formatCount(p.filesTotal)}` : "");
+
+function speedSub(p) {
+  return p.speed > 0 ? `${formatSpeed(p.speed)} MB/s · ${p.file ?? ""}` : `${p.file ?? ""}`;
+}
+
+// No byte for a while: the server is slow to answer, whatever the average says.
+function downloadSub(p, live) {
+  if (live.stalled) return `ממתין לשרת… · ${p.file ?? ""}`;
+  const left = live.secondsLeft > 0 ? ` · ${formatTimeLeft(live.secondsLeft)}` : "";
+  return p.speed > 0 ? `${formatSpeed(p.speed)} MB/s${left} · ${p.file ?? ""}` : `${p.file ?? ""}`;
+}
+
+// Shown before the player clicks, so a disk too small is no surprise.
+function roomSub(p) {
+  if (!installOffered(p)) return "";
+  const missing = missingRoom(p);
+  return missing > 0 ? `אין מספיק מקום בדיסק · חסר ${formatMB(missing)}` : "";
+}
+
+const installOffered = (p) => p.checked === true && p.needFiles > 0;
+
 function offerRow(state, p, signedIn) {
+  // A run that ended before its end (paused, closed, cut off) goes on from where it was.
+  if (state.resumable && (!state.installed || updateNeeded(p))) {
+    const rest = p.checked === true ? ` · נותרו ${formatMB(p.needBytes)}` : "";
+    return { label: "המשך", cls: "update", title: `ההורדה הושהתה${rest}` };
+  }
   if (!state.installed) {
     const title = p.checked === true ? `הורדה של ${formatMB(p.needBytes)}` : "המשחק עוד לא מותקן";
     return { label: "התקן", cls: "", title };
@@ -42,4 +85,31 @@ function offerRow(state, p, signedIn) {
   if (!signedIn) return { label: "התחבר", cls: "login", title: "המשחק מעודכן · התחבר עם Discord כדי לשחק" };
   const title = p.state === "done" ? p.note || "ההורדה הסתיימה. אפשר לשחק." : "המשחק מעודכן";
   return { label: "שחק", cls: "", title };
+}
+
+// The download as the page sees it poll by poll: stalled when no byte arrived
+// for 3 s, and the time left at the rate of the last 10 s.
+export class DownloadWatch {
+  constructor() {
+    this.samples = [];
+    this.lastChange = 0;
+  }
+
+  reset() {
+    this.samples = [];
+  }
+
+  see(done, total, now) {
+    const last = this.samples[this.samples.length - 1];
+    if (!last || last.done !== done) this.lastChange = now;
+    if (last && done < last.done) this.samples = [];
+    this.samples.push({ t: now, done });
+    while (this.samples.length > 2 && now - this.samples[0].t > 10_000) this.samples.shift();
+    const first = this.samples[0];
+    const span = (now - first.t) / 1000;
+    const rate = span >= 1 ? (done - first.done) / span : 0;
+    const stalled = this.samples.length > 1 && now - this.lastChange >= 3000;
+    const secondsLeft = rate > 0 && total > done ? (total - done) / rate : 0;
+    return { stalled, secondsLeft: stalled ? 0 : secondsLeft };
+  }
 }

@@ -17,6 +17,21 @@ export function formatSpeed(bytesPerSecond) {
   return ((Number(bytesPerSecond) || 0) / 1e6).toFixed(1);
 }
 
+// A count as the page writes numbers: 1,234.
+export function formatCount(n) {
+  return new Intl.NumberFormat("he-IL").format(Number(n) || 0);
+}
+
+// What is left of a download at the recent rate: "נותרו 45 שניות", "נותרו 12 דקות", "נותרו 2:05 שעות".
+export function formatTimeLeft(seconds) {
+  const s = Math.max(1, Math.ceil(Number(seconds) || 0));
+  if (s < 60) return `נותרו ${s} שניות`;
+  const minutes = Math.ceil(s / 60);
+  if (minutes < 60) return `נותרו ${minutes} דקות`;
+  const h = Math.floor(minutes / 60);
+  return `נותרו ${h}:${String(minutes % 60).padStart(2, "0")} שעות`;
+}
+
 export function percentOf(done, total) {
   return total > 0 ? Math.floor((done / total) * 100) : 0;
 }

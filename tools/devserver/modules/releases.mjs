@@ -100,19 +100,40 @@ function contentOf(f) {
   return Buffer.from(f.text ?? "");
 }
 
+// The start of a "bytes=N-" request: a number, null without one, NaN when it is
+// of another form (answered with the whole blob, as a server may).
+function rangeStart(req) {
+  const h = req.headers.range;
+  if (!h) return null;
+  const m = /^bytes=(\d+)-$/.exec(h);
+  return m ? Number(m[1]) : NaN;
+}
+
+// The answer to a blob request of `size` bytes: 200 whole, 206 from a start,
+// 416 past the end. The fault `ignoreRange` answers every request whole.
+function blobAnswer(ctx, size) {
+  const start = ctx.fault?.ignoreRange ? null : rangeStart(ctx.req);
+  const type = { "content-type": "application/octet-stream", "accept-ranges": "bytes" };
+  if (start === null || Number.isNaN(start)) return { status: 200, headers: type, start: 0 };
+  if (start >= size) return { status: 416, headers: { "content-range": `bytes */${size}` } };
+  return { status: 206, headers: { ...type, "content-range": `bytes ${start}-${size - 1}/${size}` }, start };
+}
+
 function sendBlob(ctx, hash) {
   const { state } = ctx.dev;
   const data = state.blobs.get(hash);
-  if (data) return ctx.send(200, { "content-type": "application/octet-stream" }, data);
-  const file = state.blobFiles.get(hash);
-  if (!file) return ctx.sendJSON(404, { error: "no such blob" });
+  const file = data ? null : state.blobFiles.get(hash);
+  if (!data && !file) return ctx.sendJSON(404, { error: "no such blob" });
+  const size = data ? data.length : fs.statSync(file).size;
+  const a = blobAnswer(ctx, size);
+  if (a.status === 416) return ctx.send(416, a.headers, Buffer.alloc(0));
   // A fault bends whole bodies, so a faulted disk blob is read into memory first.
-  if (ctx.fault) return ctx.send(200, { "content-type": "application/octet-stream" }, fs.readFileSync(file));
-  const size = fs.statSync(file).size;
-  ctx.res.writeHead(200, { "content-type": "application/octet-stream", "content-length": size });
+  if (data || ctx.fault) return ctx.send(a.status, a.headers, (data ?? fs.readFileSync(file)).subarray(a.start));
+  ctx.res.writeHead(a.status, { ...a.headers, "content-length": size - a.start });
   if (ctx.req.method === "HEAD") return ctx.res.end();
+  ctx.logEntry.bytes = size - a.start;
   return new Promise((resolve) => {
-    const stream = fs.createReadStream(file, { highWaterMark: 1 << 20 });
+    const stream = fs.createReadStream(file, { highWaterMark: 1 << 20, start: a.start });
     stream.on("error", () => ctx.req.socket.destroy());
     stream.on("close", resolve);
     stream.pipe(ctx.res);
