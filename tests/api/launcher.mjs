@@ -98,8 +98,9 @@ function exited(child) {
   return new Promise((resolve) => child.once('exit', () => resolve()));
 }
 
-// Spawns the binary; the caller decides what to wait for.
-export function spawnLauncher({ env = {}, cwd } = {}) {
+// Spawns the binary; the caller decides what to wait for. `wrap` is a command
+// that runs it as its last arguments (a private mount namespace, say).
+export function spawnLauncher({ env = {}, cwd, wrap = [] } = {}) {
   if (!fs.existsSync(BINARY)) throw new Error(`launcher binary not found: ${BINARY}`);
   const base = { ...process.env };
   delete base.ZAVU_RELAUNCH;
@@ -111,6 +112,10 @@ export function spawnLauncher({ env = {}, cwd } = {}) {
     Object.assign(fullEnv, wineEnv());
     cmd = 'wine';
     args = [BINARY];
+  }
+  if (wrap.length > 0) {
+    args = [...wrap.slice(1), cmd, ...args];
+    cmd = wrap[0];
   }
   // own process group so that stop() also takes whatever Wine forks
   const child = spawn(cmd, args, { env: fullEnv, cwd: cwd ?? os.tmpdir(), detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
@@ -210,10 +215,10 @@ async function explained(port, error) {
 
 // Starts a launcher on a fresh data directory (or the one given) and waits for its line.
 // stop() kills it, waits until its port is free again and removes the temp directory.
-export async function startLauncher({ dataDir, env = {}, cwd, cleanup = [] } = {}) {
+export async function startLauncher({ dataDir, env = {}, cwd, cleanup = [], wrap } = {}) {
   const ownDir = dataDir ? null : makeTempDir();
   const root = dataDir ?? ownDir;
-  const run = spawnLauncher({ env: { KELD_DATA_DIR: hostPath(root), ...env }, cwd });
+  const run = spawnLauncher({ env: { KELD_DATA_DIR: hostPath(root), ...env }, cwd, wrap });
   let line;
   try {
     line = await waitForLine(run);

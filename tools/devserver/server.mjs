@@ -192,8 +192,10 @@ function makeContext(req, res, url, fault, dev, logEntry) {
       logEntry.bytes = body.length;
       if (fault?.cut !== undefined) {
         logEntry.bytes = Math.min(fault.cut, body.length);
-        res.write(body.subarray(0, Math.min(fault.cut, body.length)));
-        return setTimeout(() => req.socket.destroy(), 20);
+        // Dropped once the bytes before the cut are on their way, so all of them arrive.
+        return res.write(body.subarray(0, Math.min(fault.cut, body.length)), () =>
+          setTimeout(() => req.socket.destroy(), 20),
+        );
       }
       res.end(body);
     },
