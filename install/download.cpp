@@ -505,6 +505,7 @@ Result<void> download(Installer& in) {
         return withdrawn;
     PlacementLog log(in.installDir);
     TRY(fetchAll(in, need.entries, partials, log));
+    log.close();
     // The names given by the run reach the disk before the manifest names them.
     TRY(flushNames(in.installDir));
     TRY(withdrawUnlisted(in.installDir, *release));

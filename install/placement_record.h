@@ -27,6 +27,8 @@ public:
     // Records entries whose files were flushed and renamed: the names reach the
     // disk first. A record that cannot be written only costs a fetch next time.
     void add(const std::vector<FileEntry>& placed);
+    // Lets go of the file, so that it can be removed (Windows refuses an open one).
+    void close() { file_.reset(); }
 
 private:
     std::filesystem::path dir_;

@@ -16,6 +16,17 @@ function release(tag) {
   return files;
 }
 
+// Hashes of the entries the placement record names (whole lines only).
+function placedHashes(dir) {
+  let text = '';
+  try { text = fs.readFileSync(path.join(dir, '.manifest.placed'), 'utf8'); } catch { return new Set(); }
+  const out = new Set();
+  for (const line of text.split('\n').slice(0, -1)) {
+    try { out.add(JSON.parse(line)[2]); } catch { /* a line cut short */ }
+  }
+  return out;
+}
+
 describe('launcher killed during a download', () => {
   let server;
   before(async () => { server = await startDevServer(); });
@@ -55,10 +66,15 @@ describe('launcher killed during a download', () => {
       await sleep(50 + Math.random() * (WINE ? 1500 : 700));
       await l.proc.kill('SIGKILL');
       await l.stop().catch(() => {});
+      // What the killed run recorded as placed is not fetched again.
+      const placed = placedHashes(l.installDir);
 
       l = await startLauncher({ dataDir });
       await server.clearFaults();
+      const from = server.dev.log.length;
       const state = await update(l);
+      const again = server.dev.log.slice(from).filter((e) => placed.has(e.path.replace('/game/blob/', '')));
+      assert.deepEqual(again, [], 'placed files fetched again');
       watching = false;
       await watcher;
       await l.stop();

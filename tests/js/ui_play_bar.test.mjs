@@ -1,6 +1,6 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { playBarView, versionLine } from "../../ui/src/play_bar.js";
+import { DownloadWatch, playBarView, versionLine } from "../../ui/src/play_bar.js";
 
 const state = (progress, extra = {}) => ({
   installed: true,
@@ -71,4 +71,62 @@ test("an error keeps the offer and shows its text in red; other states clear the
 test("the version line names the game's version or says it is not installed", () => {
   assert.equal(versionLine(state({})), "לאנצ'ר 3.5.5 · משחק 1.0.0");
   assert.equal(versionLine(state({}, { localVersion: "" })), "לאנצ'ר 3.5.5 · המשחק לא מותקן");
+});
+
+test("a download the player controls: paused, resumable, the running game, missing room", () => {
+  const cases = [
+    // [name, state, label, class, enabled, title, sub, subBad]
+    ["paused", state({ state: "paused", done: 10_000_000, total: 40_000_000, needFiles: 9 }), "המשך", "update", true, "ההורדה הושהתה · 10.0 MB מתוך 40.0 MB", "", false],
+    ["paused while the game runs", state({ state: "paused", done: 1, total: 2 }, { gameRunning: true }), "המשך", "update", false, "ההורדה הושהתה · 0.0 MB מתוך 0.0 MB", "", false],
+    ["left over from a closed window", state({ needFiles: 5, needBytes: 3_000_000 }, { installed: false, resumable: true }), "המשך", "update", true, "ההורדה הושהתה · נותרו 3.0 MB", "", false],
+    ["resumable but current", state({}, { resumable: true }), "שחק", "", true, "המשחק מעודכן", "", false],
+    ["game running", state({}, { gameRunning: true }), "המשחק פועל", "", false, "המשחק מעודכן", "", false],
+    ["game running, update needed", state({ needFiles: 2, needBytes: 10 }, { gameRunning: true }), "המשחק פועל", "", false, "עדכון זמין · 2 קבצים · 0.0 MB", "", false],
+    ["too little room", state({ needFiles: 2, needBytes: 9_000_000, diskNeed: 9_000_000, diskFree: 4_000_000 }, { installed: false }), "התקן", "", true, "הורדה של 9.0 MB", "אין מספיק מקום בדיסק · חסר 5.0 MB", true],
+    ["room unknown", state({ needFiles: 2, needBytes: 9_000_000, diskNeed: 9_000_000, diskFree: -1 }, { installed: false }), "התקן", "", true, "הורדה של 9.0 MB", "", false],
+    ["room enough", state({ needFiles: 2, needBytes: 9, diskNeed: 9, diskFree: 10 }), "עדכן", "update", true, "עדכון זמין · 2 קבצים · 0.0 MB", "", false],
+    ["an error comes before the room", state({ state: "error", error: "x", needFiles: 1, diskNeed: 9, diskFree: 1 }), "עדכן", "update", true, "עדכון זמין · 1 קבצים · 0.0 MB", "x", true],
+  ];
+  for (const [name, s, label, cls, enabled, title, sub, subBad] of cases) {
+    const v = playBarView(s, true);
+    assert.deepEqual([v.label, v.cls, v.enabled, v.title, v.sub, v.subBad], [label, cls, enabled, title, sub, subBad], name);
+  }
+  const paused = playBarView(state({ state: "paused", done: 1, total: 4 }), true);
+  assert.equal(paused.percent, 25, "the bar stays where the run stopped");
+});
+
+test("a running download shows its file count, the time left and a silent server", () => {
+  const p = { state: "downloading", done: 1_000_000, total: 5_000_000, speed: 2_000_000, file: "a.pak", filesDone: 1233, filesTotal: 5000 };
+  const cases = [
+    [{}, "2.0 MB/s · a.pak"],
+    [{ secondsLeft: 2 * 60 + 5 }, "2.0 MB/s · נותרו 3 דקות · a.pak"],
+    [{ secondsLeft: 45 }, "2.0 MB/s · נותרו 45 שניות · a.pak"],
+    [{ secondsLeft: 3600 + 5 * 60 }, "2.0 MB/s · נותרו 1:05 שעות · a.pak"],
+    [{ stalled: true, secondsLeft: 10 }, "ממתין לשרת… · a.pak"],
+  ];
+  for (const [live, sub] of cases) {
+    const v = playBarView(state(p), true, live);
+    assert.equal(v.title, "מוריד 20% · 1.0 MB מתוך 5.0 MB · קובץ 1,234 מתוך 5,000");
+    assert.equal(v.sub, sub);
+    assert.equal(v.pausable, true);
+  }
+  assert.equal(playBarView(state({ state: "publishing" }), true).pausable, false);
+});
+
+test("the page's watch of a download: stalled after 3 s without bytes, time left from the last 10 s", () => {
+  const w = new DownloadWatch();
+  const steps = [
+    // [ms, done, stalled, secondsLeft]
+    [0, 0, false, 0],
+    [1000, 1_000_000, false, 99],
+    [2000, 2_000_000, false, 98],
+    [4000, 2_000_000, false, 196],
+    [5100, 2_000_000, true, 0],
+    [6000, 3_000_000, false, 194],
+  ];
+  for (const [t, done, stalled, left] of steps) {
+    const got = w.see(done, 100_000_000, t);
+    assert.equal(got.stalled, stalled, `at ${t} ms`);
+    assert.ok(Math.abs(got.secondsLeft - left) < 1, `at ${t} ms: ${got.secondsLeft}`);
+  }
 });

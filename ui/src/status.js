@@ -110,6 +110,7 @@ async function mainClick() {
   if (!signedIn()) return startSignIn();
   try {
     await local.play(readToken());
+    await loadState();
     $("stTitle").textContent = "המשחק נפתח בחלון נפרד…";
   } catch (e) {
     showSub(e.message, true);
@@ -174,7 +175,8 @@ export function attachStatus(signIn) {
 export function startStatusTimers() {
   setInterval(() => {
     const s = page.launcherState?.progress?.state;
-    if (s === "downloading" || s === "publishing") loadState();
+    // While the game runs too, so the button offers play again once it has ended.
+    if (s === "downloading" || s === "publishing" || page.launcherState?.gameRunning) loadState();
   }, timers.statePoll);
   setInterval(local.alive, timers.keepAlive);
   setInterval(runCheck, timers.updateCheck);
