@@ -2,14 +2,18 @@
 // Install benchmarks: the launcher against curl + openssl dgst -sha256 (+ sync),
 // measured in the same run against the same devserver, printed as ratios.
 //
-//   node bench/install.mjs [--only delayed,small,journaled,single,big,memory,check]
+//   node bench/install.mjs [--only delayed,small,journaled,single,big,memory,check,control]
 //                          [--launcher PATH] [--reps N] [--tmp DIR] [--sizes MiB,MiB,...]
+//                          [--baseline PATH]
 //
 // Without --launcher it builds an optimised launcher in build/bench first. It
 // serves the devserver's fixed port, so run it in a network namespace of its
 // own (unshare -n). "journaled" needs root: it repeats "small" on a
 // loop-mounted ext4 image in a private mount namespace.
 // Every figure is the best of N interleaved repetitions, with the range.
+// "control" (not in the default set) measures what a pause, a kill and a cut
+// fetch again, the cost of the placement record (against the launcher named by
+// --baseline, when given) and the accuracy of the speed limit.
 import { spawnSync, spawn } from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
@@ -214,6 +218,7 @@ async function main() {
       }
     }
     if (only.has('check')) await benchCheck(binary, server);
+    if (only.has('control')) await benchControl(binary, server);
   } finally {
     await server.stop();
   }
@@ -286,3 +291,109 @@ async function benchBigInstall(binary, server, count) {
 }
 
 await main();
+
+// What a pause, a kill and a cut fetch again; the placement record's cost; the limit.
+async function benchControl(binary, server) {
+  await benchFetchedAgain(binary, server);
+  await benchRecordCost(binary, server);
+  await benchLimit(binary, server);
+}
+
+// Body bytes the devserver sent for blobs since log entry `from`.
+const blobBytes = (server, from) =>
+  server.dev.log.slice(from).filter((e) => e.path.startsWith('/game/blob/')).reduce((n, e) => n + (e.bytes ?? 0), 0);
+
+async function untilState(l, ok) {
+  for (;;) {
+    const s = await l.call('/api/state');
+    if (ok(s)) return s;
+    await sleep(20);
+  }
+}
+
+async function benchFetchedAgain(binary, server) {
+  const src = tmp('again');
+  for (let i = 0; i < 2000; i++) writeRandomFile(path.join(src, `d${i % 20}/f${i}.bin`), 64 * 1024);
+  const { manifest } = await server.control('/__dev/release/folder', { dir: src, version: 'again', onDisk: false });
+  // The files in flight at once: 16 read ahead, 6 connections.
+  const inFlight = 22 * 64 * 1024;
+  for (const how of ['pause', 'kill']) {
+    const dataDir = tmp('again-run');
+    let l = await startLauncher(binary, dataDir);
+    await server.fault({ prefix: '/game/blob/', delayMs: 2 });
+    const from = server.dev.log.length;
+    await l.call('/api/update');
+    await untilState(l, (s) => s.progress.filesDone >= 1000);
+    if (how === 'pause') {
+      await l.call('/api/pause');
+      await untilState(l, (s) => s.progress.state !== 'downloading');
+    } else {
+      await l.stop();
+      l = await startLauncher(binary, dataDir);
+    }
+    await server.clearFaults();
+    await launcherInstall(l);
+    await l.stop();
+    fs.rmSync(dataDir, { recursive: true, force: true });
+    const again = blobBytes(server, from) - manifest.total;
+    console.log(`${LABEL}after a ${how} of 2,000 files of 64 KiB: ${(again / MiB).toFixed(2)} MiB fetched again (goal <= the files in flight, ${(inFlight / MiB).toFixed(2)} MiB)`);
+  }
+  fs.rmSync(src, { recursive: true, force: true });
+
+  const big = tmp('again-big');
+  writeRandomFile(path.join(big, 'one.pak'), GiB);
+  const release = await server.control('/__dev/release/folder', { dir: big, version: 'cut', onDisk: true });
+  const hash = release.manifest.files[0].sha256;
+  await server.fault({ path: `/game/blob/${hash}`, cut: Math.floor(0.9 * GiB), times: 1 });
+  const dataDir = tmp('again-cut');
+  const l = await startLauncher(binary, dataDir);
+  const from = server.dev.log.length;
+  await launcherInstall(l);
+  await l.stop();
+  fs.rmSync(dataDir, { recursive: true, force: true });
+  fs.rmSync(big, { recursive: true, force: true });
+  const again = blobBytes(server, from) - GiB;
+  console.log(`${LABEL}after a cut at 90 % of a 1 GiB file: ${(again / MiB).toFixed(2)} MiB fetched again, ${((100 * again) / GiB).toFixed(2)} % of the file (goal <= 1 %)`);
+}
+
+// A fresh install of many files: the launcher against --baseline, and its record at 50,000 files.
+async function benchRecordCost(binary, server) {
+  const baseline = opt('--baseline', null);
+  for (const count of [5000, 50000]) {
+    const src = tmp('record');
+    const rand = (i) => 4096 + ((i * 2654435761) % (60 * 1024));
+    for (let i = 0; i < count; i++) writeRandomFile(path.join(src, `d${i % 50}/f${i}.bin`), count > 5000 ? 4096 : rand(i));
+    await server.control('/__dev/release/folder', { dir: src, version: `record${count}`, onDisk: false });
+    const ours = [];
+    const theirs = [];
+    for (let rep = 0; rep < REPS; rep++) {
+      if (baseline) theirs.push((await freshInstall(baseline, server)).t);
+      ours.push((await freshInstall(binary, server)).t);
+    }
+    const line = `${LABEL}fresh install of ${count.toLocaleString('en')} files, placement record written per batch: ${fmt(ours)} s`;
+    if (!baseline) console.log(`${line} (give --baseline PATH for the ratio)`);
+    else console.log(`${line}; without the record (baseline) ${fmt(theirs)} s, ratio ${(Math.min(...ours) / Math.min(...theirs)).toFixed(3)} (goal <= 1.05)`);
+    fs.rmSync(src, { recursive: true, force: true });
+  }
+}
+
+async function benchLimit(binary, server) {
+  const src = tmp('limit');
+  writeRandomFile(path.join(src, 'big.pak'), 512 * MiB);
+  await server.control('/__dev/release/folder', { dir: src, version: 'limit', onDisk: true });
+  for (const rate of [1e6, 5e6, 20e6]) {
+    const dataDir = tmp('limit-run');
+    const l = await startLauncher(binary, dataDir);
+    await fetch(`${l.url}api/limit`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ bytesPerSecond: rate }) });
+    await l.call('/api/update');
+    const a = await untilState(l, (s) => s.progress.done > 0);
+    const t0 = process.hrtime.bigint();
+    await sleep(10_000);
+    const b = await l.call('/api/state');
+    const measured = (b.progress.done - a.progress.done) / seconds(t0);
+    await l.stop();
+    fs.rmSync(dataDir, { recursive: true, force: true });
+    console.log(`${LABEL}limit ${rate / 1e6} MB/s: ${(measured / 1e6).toFixed(3)} MB/s over 10 s, ratio ${(measured / rate).toFixed(3)} (goal 0.9-1.1)`);
+  }
+  fs.rmSync(src, { recursive: true, force: true });
+}

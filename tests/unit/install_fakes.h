@@ -21,6 +21,7 @@ struct FakeAnswer {
                                  // answer at all)
     std::size_t chunk = 64 * 1024;
     Clock::Duration perChunk{0};  // time that passes while each chunk arrives
+    std::vector<HttpHeader> headers;
 };
 
 class FakeServer {
@@ -71,7 +72,7 @@ public:
                 if (it->second.size() > 1) it->second.pop_front();
             }
             if (onRequest) onRequest(path);
-            HttpResponse res{.status = a.status};
+            HttpResponse res{.status = a.status, .headers = a.headers};
             for (std::size_t off = 0; off < a.body.size(); off += a.chunk) {
                 if (a.perChunk.count() > 0) clock_.sleep(a.perChunk);
                 auto flow = sink(a.status, std::string_view(a.body).substr(off, a.chunk));
