@@ -1,18 +1,16 @@
 #include "app/lifetime.h"
 
-void watchdog(Clock& clock, const AliveRecord& alive, const RunRecord& run,
+void watchdog(Clock& clock, const AliveRecord& alive, RunRecord& run,
               const LifetimeLimits& limits) {
     const Clock::Instant start = clock.now();
     for (;;) {
         clock.sleep(limits.tick);
         const auto last = alive.last();
-        const bool busy = isBusy(run.snapshot().state);
-        if (busy) continue;
         const Clock::Instant now = clock.now();
-        if (!last) {
-            if (now - start > limits.withoutPing) return;
-        } else if (now - *last > limits.afterPing) {
-            return;
-        }
+        const bool quiet = last ? now - *last > limits.afterPing : now - start > limits.withoutPing;
+        if (!quiet) continue;
+        const RunState state = run.snapshot().state;
+        if (state == RunState::downloading) run.requestPause();
+        if (!isBusy(state)) return;
     }
 }

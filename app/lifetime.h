@@ -30,6 +30,8 @@ struct LifetimeLimits {
     std::chrono::nanoseconds withoutPing = std::chrono::seconds(120);
 };
 
-// Returns when the process should end.
-void watchdog(Clock& clock, const AliveRecord& alive, const RunRecord& run,
+// Returns when the process should end. A download does not outlive the window:
+// once the window has gone quiet it is paused (the next start goes on from
+// there), and the process ends when it has stopped. A publish holds it.
+void watchdog(Clock& clock, const AliveRecord& alive, RunRecord& run,
               const LifetimeLimits& limits = {});

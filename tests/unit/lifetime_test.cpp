@@ -10,7 +10,7 @@ namespace {
 struct Case {
     const char* name;
     std::vector<std::chrono::seconds> pings;  // since the loop began
-    std::chrono::seconds busyUntil;           // downloading until then
+    std::chrono::seconds busyUntil;           // publishing until then
     std::chrono::seconds endsAt;
 };
 
@@ -21,7 +21,7 @@ TEST_P(LifetimeTest, EndsAtTheFirstTickPastTheLimit) {
     FakeClock clock;
     AliveRecord alive;
     RunRecord run;
-    if (c.busyUntil > 0s) run.update([](Progress& p) { p.state = RunState::downloading; });
+    if (c.busyUntil > 0s) run.update([](Progress& p) { p.state = RunState::publishing; });
     clock.onSleep = [&](Clock::Duration t) {
         for (auto at : c.pings)
             if (t == at) alive.ping(clock.now());
@@ -40,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Pinged at 10 s: more than 20 s of silence at 32 s.
         Case{"PingedOnce", {10s}, 0s, 32s},
         Case{"PingsKeepItAlive", {4s, 8s, 12s, 16s, 20s, 24s, 28s}, 0s, 50s},
-        // A download holds the process; it ends at the first tick after.
+        // A publish holds the process; it ends at the first tick after.
         Case{"BusyThenQuiet", {2s}, 300s, 300s}, Case{"BusyNeverPinged", {}, 400s, 400s}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -53,5 +53,30 @@ TEST(Lifetime, SwitchesFromNeverPingedToPingedOnFirstPing) {
     };
     watchdog(clock, alive, run);
     EXPECT_EQ(clock.elapsed(), Clock::Duration(140s));
+}
+
+TEST(Lifetime, AQuietWindowPausesTheDownloadAndTheProcessEndsOnceItStopped) {
+    struct Step {
+        const char* name;
+        std::vector<std::chrono::seconds> pings;
+        std::chrono::seconds endsAt;
+    };
+    // Quiet past the limit at the tick of 24 s (pinged at 2 s) or 122 s (never
+    // pinged); the download stops before the next tick.
+    const Step steps[] = {{"pinged", {2s}, 26s}, {"never pinged", {}, 124s}};
+    for (const auto& s : steps) {
+        FakeClock clock;
+        AliveRecord alive;
+        RunRecord run;
+        ASSERT_TRUE(run.beginDownload());
+        clock.onSleep = [&](Clock::Duration t) {
+            for (auto at : s.pings)
+                if (t == at) alive.ping(clock.now());
+            if (run.pauseAsked()) run.finish(fail("paused"), {});
+        };
+        watchdog(clock, alive, run);
+        EXPECT_EQ(clock.elapsed(), Clock::Duration(s.endsAt)) << s.name;
+        EXPECT_EQ(run.snapshot().state, RunState::paused) << s.name;
+    }
 }
 }  // namespace
