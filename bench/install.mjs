@@ -290,7 +290,6 @@ async function benchBigInstall(binary, server, count) {
   console.log(`${count.toLocaleString('en')} files: /api/state median ${ms(median(state))} ms, 99th percentile ${ms(percentile(state, 0.99))} ms (goal <= 5 ms); peak resident ${(peak / 1024).toFixed(1)} MiB, ${(peakNext / 1024).toFixed(1)} MiB once a new release is checked (goal < 32 MiB)`);
 }
 
-await main();
 
 // What a pause, a kill and a cut fetch again; the placement record's cost; the limit.
 async function benchControl(binary, server) {
@@ -315,8 +314,9 @@ async function benchFetchedAgain(binary, server) {
   const src = tmp('again');
   for (let i = 0; i < 2000; i++) writeRandomFile(path.join(src, `d${i % 20}/f${i}.bin`), 64 * 1024);
   const { manifest } = await server.control('/__dev/release/folder', { dir: src, version: 'again', onDisk: false });
-  // The files in flight at once: 16 read ahead, 6 connections.
-  const inFlight = 22 * 64 * 1024;
+  // The files in flight at once: 16 read ahead and 6 connections; a kill also
+  // loses the verified files of the two placement batches not yet recorded.
+  const inFlight = { pause: 22 * 64 * 1024, kill: (22 + 128) * 64 * 1024 };
   for (const how of ['pause', 'kill']) {
     const dataDir = tmp('again-run');
     let l = await startLauncher(binary, dataDir);
@@ -336,7 +336,7 @@ async function benchFetchedAgain(binary, server) {
     await l.stop();
     fs.rmSync(dataDir, { recursive: true, force: true });
     const again = blobBytes(server, from) - manifest.total;
-    console.log(`${LABEL}after a ${how} of 2,000 files of 64 KiB: ${(again / MiB).toFixed(2)} MiB fetched again (goal <= the files in flight, ${(inFlight / MiB).toFixed(2)} MiB)`);
+    console.log(`${LABEL}after a ${how} of 2,000 files of 64 KiB: ${(again / MiB).toFixed(2)} MiB fetched again (goal <= the files in flight, ${(inFlight[how] / MiB).toFixed(2)} MiB)`);
   }
   fs.rmSync(src, { recursive: true, force: true });
 
@@ -397,3 +397,5 @@ async function benchLimit(binary, server) {
   }
   fs.rmSync(src, { recursive: true, force: true });
 }
+
+await main();
