@@ -242,6 +242,8 @@ Result<VerifiedFile> writeFetched(const FileEntry& entry, const std::filesystem:
         TRY(OutputFile::create(part, program ? FileAccess::executable : FileAccess::shared));
     if (auto w = file.write(body.data(), body.size()); !w) {
         file.close();
+        // A full disk gets its room back.
+        if (w.error().diskFull) (void)removeFile(part);
         return std::unexpected(w.error());
     }
     if (!body.empty()) progress(static_cast<std::int64_t>(body.size()), 0);
@@ -375,6 +377,7 @@ private:
             if (paused()) return Attempt<void>{fail(kPaused), true};
             auto got = fetchVerified(in_, failed.entry, target, partOf(target), progress_);
             Result<void> done = got ? placeFile(*got) : Result<void>(std::unexpected(got.error()));
+            if (!done && done.error().diskFull) (void)removeFile(partOf(target));
             const bool final = !done && (done.error().diskFull || paused());
             return Attempt<void>{std::move(done), final};
         });
