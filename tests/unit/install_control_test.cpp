@@ -160,7 +160,8 @@ TEST(PlacementRecord, CountsForTheCheckAndFoldsIntoTheManifestAtTheNextRun) {
 
     // With one, the record goes into it.
     ASSERT_TRUE(writeLocalManifest(rig.dir.path(), Manifest{.version = "1", .files = FileList{}}));
-    ASSERT_TRUE(withdrawEntries(rig.dir.path(), FileList{}, PartialNames()));
+    const FileList next{entryFor("c.dat", "ccc")};
+    ASSERT_TRUE(withdrawEntries(rig.dir.path(), next, PartialNames(release, next)));
     EXPECT_FALSE(rig.dir.exists(kPlacementRecordName));
     const auto local = localManifest(rig.dir.path());
     ASSERT_TRUE(local && local->files && local->files->size() == 1u);
