@@ -98,19 +98,22 @@ test("a download the player controls: paused, resumable, the running game, missi
 test("a running download shows its file count, the time left and a silent server", () => {
   const p = { state: "downloading", done: 1_000_000, total: 5_000_000, speed: 2_000_000, file: "a.pak", filesDone: 1233, filesTotal: 5000 };
   const cases = [
-    [{}, "2.0 MB/s · a.pak"],
-    [{ secondsLeft: 2 * 60 + 5 }, "2.0 MB/s · נותרו 3 דקות · a.pak"],
-    [{ secondsLeft: 45 }, "2.0 MB/s · נותרו 45 שניות · a.pak"],
-    [{ secondsLeft: 3600 + 5 * 60 }, "2.0 MB/s · נותרו 1:05 שעות · a.pak"],
-    [{ stalled: true, secondsLeft: 10 }, "ממתין לשרת… · a.pak"],
+    // [live, sub-line, run line]
+    [{}, "2.0 MB/s · a.pak", "קובץ 1,234 מתוך 5,000"],
+    [{ secondsLeft: 2 * 60 + 5 }, "2.0 MB/s · a.pak", "קובץ 1,234 מתוך 5,000 · נותרו 3 דקות"],
+    [{ secondsLeft: 45 }, "2.0 MB/s · a.pak", "קובץ 1,234 מתוך 5,000 · נותרו 45 שניות"],
+    [{ secondsLeft: 3600 + 5 * 60 }, "2.0 MB/s · a.pak", "קובץ 1,234 מתוך 5,000 · נותרו 1:05 שעות"],
+    [{ stalled: true, secondsLeft: 10 }, "ממתין לשרת… · a.pak", "קובץ 1,234 מתוך 5,000"],
   ];
-  for (const [live, sub] of cases) {
+  for (const [live, sub, run] of cases) {
     const v = playBarView(state(p), true, live);
-    assert.equal(v.title, "מוריד 20% · 1.0 MB מתוך 5.0 MB · קובץ 1,234 מתוך 5,000");
+    assert.equal(v.title, "מוריד 20% · 1.0 MB מתוך 5.0 MB", "the title keeps its form");
     assert.equal(v.sub, sub);
+    assert.equal(v.run, run);
     assert.equal(v.pausable, true);
   }
-  assert.equal(playBarView(state({ state: "publishing" }), true).pausable, false);
+  const publishing = playBarView(state({ state: "publishing", filesTotal: 3 }), true, { secondsLeft: 9 });
+  assert.deepEqual([publishing.pausable, publishing.run], [false, ""]);
 });
 
 test("the page's watch of a download: stalled after 3 s without bytes, time left from the last 10 s", () => {

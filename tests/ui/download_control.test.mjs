@@ -42,12 +42,14 @@ test("the speed setting, a pause and continue, and the title while the run goes"
   await page.click("#mainBtn");
   await until(async () => /^\d+% · ZAVU$/.test(await page.title()), "the percent in the title");
   await until(() => shown(page, "pauseBtn"), "the pause button");
-  await until(async () => /^מוריד \d+% · .* · קובץ \d מתוך 2$/.test(await text(page, "stTitle")), "the file count");
+  await until(async () => /^קובץ \d מתוך 2( · נותרו \d+ (שניות|דקות))?$/.test(await text(page, "stRun")), "the file count");
+  assert.match(await text(page, "stTitle"), /^מוריד \d+% · \d+\.\d MB מתוך 12\.0 MB$/);
   await screenshot(page, "download-running-1280x780");
   await page.click("#pauseBtn");
   await until(async () => (await text(page, "mainBtn")) === "המשך", "the continue offer");
   assert.match(await text(page, "stTitle"), /^ההורדה הושהתה · \d+\.\d MB מתוך 12\.0 MB$/);
   assert.equal(await shown(page, "pauseBtn"), false);
+  assert.equal(await shown(page, "stRun"), false);
   assert.equal(await shown(page, "prog"), true, "the bar stays where the run stopped");
   assert.equal(await page.title(), pageTitle);
   await screenshot(page, "download-paused-1280x780");

@@ -20,16 +20,18 @@ export function missingRoom(p) {
 }
 
 // live: what the page saw of the running download ({ stalled, secondsLeft }).
-// { label, cls, enabled, title, sub, subBad, percent (a number while the bar shows, else null), pausable }
+// { label, cls, enabled, title, sub, subBad, percent (a number while the bar shows, else null),
+//   pausable, run (the file count and time left of a download, else "") }
 export function playBarView(state, signedIn, live = {}) {
   const p = state.progress ?? {};
   const busy = busyRows[p.state];
   if (busy) {
     const percent = percentOf(p.done, p.total);
-    const title = `${busy.verb} ${percent}% · ${formatMB(p.done)} מתוך ${formatMB(p.total)}${filesPart(p)}`;
-    const sub = p.state === "downloading" ? downloadSub(p, live) : speedSub(p);
-    const pausable = p.state === "downloading";
-    return { label: busy.label, cls: "", enabled: false, title, sub, subBad: false, percent, pausable };
+    const title = `${busy.verb} ${percent}% · ${formatMB(p.done)} מתוך ${formatMB(p.total)}`;
+    const downloading = p.state === "downloading";
+    const sub = downloading && live.stalled ? `ממתין לשרת… · ${p.file ?? ""}` : speedSub(p);
+    const run = downloading ? runLine(p, live) : "";
+    return { label: busy.label, cls: "", enabled: false, title, sub, subBad: false, percent, pausable: downloading, run };
   }
   if (p.state === "checking") {
     return { label: "…", cls: "", enabled: false, title: "בודק עדכונים…", sub: "", subBad: false, percent: null };
@@ -47,17 +49,16 @@ export function playBarView(state, signedIn, live = {}) {
   return view;
 }
 
-const filesPart = (p) => (p.filesTotal > 0 ? ` · קובץ ${formatCount(Math.min(p.filesDone + 1, p.filesTotal))} מתוך ${formatCount(p.filesTotal)}` : "");
-
 function speedSub(p) {
   return p.speed > 0 ? `${formatSpeed(p.speed)} MB/s · ${p.file ?? ""}` : `${p.file ?? ""}`;
 }
 
-// No byte for a while: the server is slow to answer, whatever the average says.
-function downloadSub(p, live) {
-  if (live.stalled) return `ממתין לשרת… · ${p.file ?? ""}`;
-  const left = live.secondsLeft > 0 ? ` · ${formatTimeLeft(live.secondsLeft)}` : "";
-  return p.speed > 0 ? `${formatSpeed(p.speed)} MB/s${left} · ${p.file ?? ""}` : `${p.file ?? ""}`;
+// The file the run is at and, from the recent rate, the time left; none while the server is silent.
+function runLine(p, live) {
+  const parts = [];
+  if (p.filesTotal > 0) parts.push(`קובץ ${formatCount(Math.min(p.filesDone + 1, p.filesTotal))} מתוך ${formatCount(p.filesTotal)}`);
+  if (!live.stalled && live.secondsLeft > 0) parts.push(formatTimeLeft(live.secondsLeft));
+  return parts.join(" · ");
 }
 
 // Shown before the player clicks, so a disk too small is no surprise.

@@ -31,6 +31,8 @@ export function renderState() {
   if (v.percent !== null) prog.firstElementChild.style.width = `${v.percent}%`;
   showSub(v.sub, v.subBad);
   $("pauseBtn").hidden = !v.pausable;
+  setLineText($("stRun"), v.run ?? "");
+  $("stRun").hidden = !v.run;
   setLineText($("verLine"), versionLine(state));
   showRunInTitle(p);
   noticeRunEnd(p);
