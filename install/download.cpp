@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <thread>
 #include <unordered_set>
@@ -281,15 +282,16 @@ public:
                                  : Result<VerifiedFile>(std::unexpected(body.error()));
             if (verified) return accept(entry, 1, std::move(*verified));
             if (paused() || verified.error().diskFull) return runFailure(entry, verified.error());
-            if (!in_.clock.sleepUnless(filePause(1), paused())) return fail(kPaused);
+            if (!in_.clock.sleepUnless(pauseAfter(1), paused())) return fail(kPaused);
             if (kFileAttempts == 1) return fail(failedText(entry, verified.error()));
             first = 2;
         }
         int attempts = 0;
         const RetryPlan plan{.first = first, .last = kFileAttempts, .stop = &paused()};
-        auto verified = retry(in_.clock, plan, filePause, [&](int attempt) {
+        auto verified = retry(in_.clock, plan, pauser(), [&](int attempt) {
             if (paused()) return Attempt<VerifiedFile>{fail(kPaused), true};
             attempts = attempt;
+            showAttempt(attempt);
             ahead_.beginStream();
             auto got = fetchVerified(in_, entry, target, partOf(target), progress_);
             ahead_.endStream();
@@ -369,12 +371,13 @@ private:
 
     Result<void> placeAgain(const Placer::Item& failed, const Error& error) {
         setFile(failed.entry);
-        if (!in_.clock.sleepUnless(filePause(failed.attempt), paused())) return fail(kPaused);
+        if (!in_.clock.sleepUnless(pauseAfter(failed.attempt), paused())) return fail(kPaused);
         if (failed.attempt >= kFileAttempts) return fail(failedText(failed.entry, error));
         const auto& target = failed.file.target;
         const RetryPlan plan{.first = failed.attempt + 1, .last = kFileAttempts, .stop = &paused()};
-        auto placed = retry(in_.clock, plan, filePause, [&](int) {
+        auto placed = retry(in_.clock, plan, pauser(), [&](int n) {
             if (paused()) return Attempt<void>{fail(kPaused), true};
+            showAttempt(n);
             auto got = fetchVerified(in_, failed.entry, target, partOf(target), progress_);
             Result<void> done = got ? placeFile(*got) : Result<void>(std::unexpected(got.error()));
             if (!done && done.error().diskFull) (void)removeFile(partOf(target));
@@ -390,7 +393,33 @@ private:
     }
 
     void setFile(const FileEntry& entry) {
-        in_.state.run().update([&](Progress& p) { p.file = entry.path; });
+        in_.state.run().update([&](Progress& p) {
+            p.file = entry.path;
+            p.attempt = 1;
+            p.attempts = kFileAttempts;
+            p.retryIn = 0;
+        });
+    }
+
+    void showAttempt(int n) {
+        in_.state.run().update([&](Progress& p) {
+            p.attempt = n;
+            p.retryIn = 0;
+        });
+    }
+
+    // The pause after failed attempt n, shown while it runs; none follows the last.
+    std::chrono::seconds pauseAfter(int n) {
+        const auto pause = filePause(n);
+        in_.state.run().update([&](Progress& p) {
+            p.attempt = n;
+            p.retryIn = n < kFileAttempts ? pause.count() : 0;
+        });
+        return pause;
+    }
+
+    std::function<std::chrono::seconds(int)> pauser() {
+        return [this](int n) { return pauseAfter(n); };
     }
 
     Installer& in_;

@@ -59,6 +59,8 @@ bool RunRecord::beginDownload() {
         pauseAsked_ = false;
         // The rate of a run before this one is no rate of this run.
         p.speed = 0;
+        p.attempt = p.attempts = 0;
+        p.retryIn = 0;
         return true;
     });
 }

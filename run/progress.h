@@ -38,6 +38,12 @@ struct Progress {
     // volume, and the room there is (-1 when the system cannot tell).
     std::int64_t diskNeed = 0;
     std::int64_t diskFree = -1;
+    // Of the file being fetched: the attempt under way or just failed, the most
+    // attempts a file gets, and the pause in seconds before the next attempt
+    // (0 while one runs), so that silent retries show on the page.
+    int attempt = 0;
+    int attempts = 0;
+    std::int64_t retryIn = 0;
 };
 
 // Every change of State goes through one of the transitions below; `update`

@@ -26,5 +26,8 @@ Json progressJSON(const Progress& p) {
                 {"filesDone", p.filesDone},
                 {"filesTotal", p.filesTotal},
                 {"diskNeed", p.diskNeed},
-                {"diskFree", p.diskFree}};
+                {"diskFree", p.diskFree},
+                {"attempt", p.attempt},
+                {"attempts", p.attempts},
+                {"retryIn", p.retryIn}};
 }

@@ -9,9 +9,9 @@ import {
 
 const TOP_KEYS = ['gameRunning', 'installDir', 'installed', 'launcherVersion', 'limit', 'localVersion', 'os', 'port', 'progress', 'resumable', 'settings'];
 const PROGRESS_KEYS = ['state', 'done', 'total', 'file', 'speed', 'error', 'remoteVersion', 'needBytes', 'needFiles', 'checked', 'note',
-  'filesDone', 'filesTotal', 'diskNeed', 'diskFree'];
+  'filesDone', 'filesTotal', 'diskNeed', 'diskFree', 'attempt', 'attempts', 'retryIn'];
 const IDLE = { state: 'idle', done: 0, total: 0, file: '', speed: 0, error: '', remoteVersion: '', needBytes: 0, needFiles: 0, checked: false, note: '',
-  filesDone: 0, filesTotal: 0, diskNeed: 0, diskFree: -1 };
+  filesDone: 0, filesTotal: 0, diskNeed: 0, diskFree: -1, attempt: 0, attempts: 0, retryIn: 0 };
 
 const manifest = (version) => JSON.stringify({ version, files: [], total: 0 });
 

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <tuple>
 
 using namespace std::chrono_literals;
 
@@ -136,6 +137,30 @@ TEST(Download, RetriesEachFileFiveTimesWithPauses) {
             EXPECT_EQ(got.error().message, "ההורדה של Game.exe נכשלה: " + std::string(kWrongSize));
         }
         EXPECT_EQ(rig.dir.exists(kLocalManifestName), c.ok);
+    }
+}
+
+// During each pause the record names the attempt that failed and the pause
+// before the next one; the last failure has no next attempt to wait for.
+TEST(Download, ReportsEachAttemptAndThePauseBeforeTheNext) {
+    for (const bool fetchedAhead : {true, false}) {
+        InstallRig rig;
+        const std::string right = fetchedAhead ? "MZ" : std::string(kReadBuffer * 2, 'm');
+        publish(rig, "2", {{"Game.exe", right}});
+        const FileEntry e = entryFor("Game.exe", right);
+        rig.server.on(blobPath(e), std::deque<FakeAnswer>(5, FakeAnswer{.body = right + "X"}));
+        std::vector<std::tuple<int, int, std::int64_t>> seen;
+        rig.clock.onSleep = [&](Clock::Duration) {
+            const Progress p = rig.state.snapshot();
+            seen.emplace_back(p.attempt, p.attempts, p.retryIn);
+        };
+        ASSERT_FALSE(download(rig.in));
+        const std::vector<std::tuple<int, int, std::int64_t>> want{
+            {1, 5, 1}, {2, 5, 3}, {3, 5, 5}, {4, 5, 7}, {5, 5, 0}};
+        std::vector<std::tuple<int, int, std::int64_t>> pauses;
+        for (const auto& s : seen)
+            if (std::get<1>(s) == 5) pauses.push_back(s);
+        EXPECT_EQ(pauses, want) << fetchedAhead;
     }
 }
 
