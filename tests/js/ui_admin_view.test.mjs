@@ -58,7 +58,7 @@ test("recent purchases name the item from the catalogue or fall back to its id; 
   assert.equal(view.recentRowsHtml(undefined, nameOf), "");
   assert.equal(
     view.newsRowsHtml([{ id: 3, title: "<i>t</i>" }, null]),
-    '<div class="anews"><span>&lt;i&gt;t&lt;/i&gt;</span><button type="button" class="btn" data-delnews="3">מחק</button></div>',
+    '<div class="anews"><span dir="auto">&lt;i&gt;t&lt;/i&gt;</span><button type="button" class="btn" data-delnews="3" aria-label="מחק: &lt;i&gt;t&lt;/i&gt;">מחק</button></div>',
   );
 });
 

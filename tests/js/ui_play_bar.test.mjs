@@ -1,6 +1,6 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { DownloadWatch, playBarView, versionLine } from "../../ui/src/play_bar.js";
+import { DownloadWatch, playBarView, retryLine, versionLine } from "../../ui/src/play_bar.js";
 
 const state = (progress, extra = {}) => ({
   installed: true,
@@ -16,7 +16,7 @@ test("the play bar offers one action per launcher state, update before sign-in b
     ["downloading", state({ state: "downloading", done: 26_214_400, total: 52_428_800 }), true, "מוריד…", "", false, "מוריד 50% · 26.2 MB מתוך 52.4 MB"],
     ["publishing", state({ state: "publishing", done: 1, total: 3 }), true, "מפרסם…", "", false, "מעלה 33% · 0.0 MB מתוך 0.0 MB"],
     ["download with no total", state({ state: "downloading" }), true, "מוריד…", "", false, "מוריד 0% · 0.0 MB מתוך 0.0 MB"],
-    ["checking", state({ state: "checking" }), false, "…", "", false, "בודק עדכונים…"],
+    ["checking", state({ state: "checking" }), false, "בודק קבצים…", "", false, "בודק עדכונים…"],
     ["update signed out", state({ needFiles: 3, needBytes: 5_000_000 }), false, "עדכן", "update", true, "עדכון זמין · 3 קבצים · 5.0 MB"],
     ["update signed in", state({ needFiles: 1, needBytes: 10 }), true, "עדכן", "update", true, "עדכון זמין · 1 קבצים · 0.0 MB"],
     ["ready signed in", state({}), true, "שחק", "", true, "המשחק מעודכן"],
@@ -132,4 +132,22 @@ test("the page's watch of a download: stalled after 3 s without bytes, time left
     assert.equal(got.stalled, stalled, `at ${t} ms`);
     assert.ok(Math.abs(got.secondsLeft - left) < 1, `at ${t} ms: ${got.secondsLeft}`);
   }
+});
+
+test("a check the page asked for, retries between attempts, and a publish note on any row", () => {
+  const ready = state({});
+  const asked = playBarView(ready, true, { checking: true });
+  assert.deepEqual([asked.label, asked.enabled, asked.title], ["בודק קבצים…", false, "בודק עדכונים…"]);
+  const dl = (p) => state({ state: "downloading", done: 0, total: 10, file: "web/pak6.bin", attempts: 5, ...p });
+  const cases = [
+    [{ attempt: 1, retryIn: 0 }, 0, "web/pak6.bin"],
+    [{ attempt: 2, retryIn: 3 }, 3, "ניסיון 2 מתוך 5 · שוב בעוד 3 ש׳"],
+    [{ attempt: 2, retryIn: 3 }, 0, "ניסיון 2 מתוך 5 · web/pak6.bin"],
+    [{ attempt: 3, retryIn: 0, speed: 2e6 }, 0, "ניסיון 3 מתוך 5 · web/pak6.bin"],
+  ];
+  for (const [p, left, sub] of cases) assert.equal(playBarView(dl(p), true, { retryLeft: left }).sub, sub, JSON.stringify(p));
+  assert.equal(retryLine({ attempt: 0 }, 0), "");
+  const published = state({ state: "done", note: "הגרסה פורסמה", checked: true, needBytes: 5e6 }, { installed: false });
+  assert.equal(playBarView(published, true).title, "הגרסה פורסמה · הורדה של 5.0 MB");
+  assert.equal(playBarView(state({ state: "done", note: "הגרסה פורסמה" }), true).title, "הגרסה פורסמה");
 });

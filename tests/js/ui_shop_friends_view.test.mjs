@@ -49,3 +49,29 @@ test("friends lists: presence, order, the empty hint and escaped names", () => {
   assert.ok(v.list.includes('data-frm="&quot;x"'));
   assert.deepEqual(friendsView(undefined), { showRequests: false, requests: "", list: '<p class="hint">עוד אין לך חברים.</p>' });
 });
+
+test("prices: the struck daily price and discount on featured cards, coins missing, and the sheet's labels", async () => {
+  const { priceHtml, coinsShort, confirmLabel, afterText } = await import("../../ui/src/shop_view.js");
+  const shop = { featured: ["skin.cop"], daily: ["skin.hipster"] };
+  const struck = priceHtml("skin.cop", shop);
+  assert.match(struck, /<s class="was" aria-hidden="true">1400<\/s><span class="deal" aria-hidden="true">-20%<\/span>/);
+  assert.match(struck, /<span>1100<\/span><span class="sr"> מטבעות<\/span>/);
+  assert.doesNotMatch(priceHtml("skin.hipster", shop), /class="was"/);
+  const cases = [
+    ["skin.cop", 1000, 100],
+    ["skin.cop", 1100, 0],
+    ["skin.hipster", 0, 1400],
+  ];
+  for (const [id, coins, short] of cases) assert.equal(coinsShort(id, shop, coins), short, `${id} ${coins}`);
+  const card = itemCard("skin.hipster", false, shop, [], { coins: 400 });
+  assert.match(card, /<small class="short">חסרים 1,000 מטבעות<\/small>/);
+  assert.match(card, /data-buy="skin.hipster" aria-label="קנה ההיפסטר" disabled>קנה</);
+  assert.match(card, /data-gift="skin.hipster" aria-label="מתנה: ההיפסטר">מתנה</);
+  assert.match(itemCard("skin.hipster", false, shop, [], { coins: 5000, offline: true }), /aria-label="מתנה: ההיפסטר" disabled>/);
+  assert.equal(confirmLabel(false, 1100, false), "קנה ב-1,100");
+  assert.equal(confirmLabel(true, 1100, false), "שלח ב-1,100");
+  assert.equal(confirmLabel(false, 1100, true), "קונה…");
+  assert.equal(confirmLabel(true, 1100, true), "שולח…");
+  assert.equal(afterText(1100, 2400), "אחרי הרכישה יישארו לך 1,300 מטבעות");
+  assert.equal(afterText(1400, 1300), "חסרים 100 מטבעות");
+});

@@ -1,16 +1,18 @@
 // Sign-in and sign-out, the account refresh, the header's coins and user box,
 // the profile box, the in-game name box and the sign-in error banner.
-import { page, signedIn } from "./state.js";
-import { callServer, serverBase } from "./api.js";
+import { page, sessionHeld, signedIn } from "./state.js";
+import { callServer, serverBase, unreachable } from "./api.js";
 import { readToken, storeToken } from "./token.js";
 import { formatCoins, validName } from "./text.js";
 import { avatarSource, discordLine, inboxHtml, levelHtml, loginErrorText, parseFragment, questsHtml } from "./account_view.js";
 import { renderState } from "./status.js";
 import { newsStep, statusStep } from "./home.js";
-import { onPageEnter } from "./pages.js";
-import { showToast } from "./toast.js";
+import { onPageEnter, runLoaders } from "./pages.js";
+import { loadFriends, showRequestBadge } from "./friends.js";
+import { setNextRefresh, setOffline } from "./offline.js";
+import { showToast, toastFailure } from "./toast.js";
 import * as local from "./local.js";
-import { $, applyMarkupStyles, setLineText } from "./dom.js";
+import { $, applyMarkupStyles, setMessage, showFailure } from "./dom.js";
 import { timers } from "./timers.js";
 
 let signInRun = 0;
@@ -41,7 +43,7 @@ export async function startSignIn() {
   try {
     await local.login();
   } catch (e) {
-    return showToast(e.message, true);
+    return toastFailure(e);
   }
   const btn = $("loginTop");
   $("loginErr").hidden = true;
@@ -80,23 +82,34 @@ export async function refreshFromServer() {
     $("cfState").textContent = "שרת: לא הוגדר";
     return;
   }
-  await newsStep();
+  let reached = await newsStep();
   const sent = readToken();
   if (sent) {
     let profile;
     try {
       profile = (await callServer("GET", "/api/me")).profile ?? null;
-    } catch {
-      profile = null;
+    } catch (e) {
+      // an outage keeps the last profile; only a 401 (or a refusal) ends the session
+      if (unreachable(e)) reached = false;
+      profile = unreachable(e) ? page.profile : null;
     }
     // a sign-out (or another sign-in) while the answer was on its way wins
     if (readToken() === sent) page.profile = profile;
   }
+  const wasOffline = page.offline;
+  setOffline(!reached);
   renderAccount();
-  if (signedIn()) return statusStep();
+  // back from an outage: the page on screen loads what it could not
+  if (wasOffline && reached && ["shop", "friends", "admin"].includes(page.currentPage)) runLoaders(page.currentPage);
+  if (signedIn() && reached) {
+    // new friend requests show on the navigation without a visit to the page
+    loadFriends();
+    return statusStep();
+  }
+  if (signedIn()) return;
   // nothing is known about the game servers: no green dot from an earlier answer
   $("gsDot").className = "dot";
-  $("gsState").textContent = "שרת משחקים: התחבר כדי לראות";
+  $("gsState").textContent = sessionHeld() ? "שרת משחקים: לא ידוע" : "שרת משחקים: התחבר כדי לראות";
 }
 
 export function renderAccount() {
@@ -105,9 +118,11 @@ export function renderAccount() {
   $("userBox").hidden = !on;
   $("coinsBox").hidden = !on;
   $("profileBox").hidden = !on;
-  $("loginTop").hidden = on;
+  // during an outage a stored session is not a signed-out one
+  $("loginTop").hidden = sessionHeld();
   $("navAdmin").hidden = !(on && p.admin === true);
   renderState();
+  showRequestBadge();
   if (!on) return;
   $("uname").textContent = p.name ?? "";
   $("udiscord").textContent = discordLine(p.discord);
@@ -130,11 +145,7 @@ async function signOut() {
   renderAccount();
 }
 
-function nameMessage(cls, text) {
-  const el = $("nameMsg");
-  el.className = `msg ${cls}`;
-  setLineText(el, text);
-}
+const nameMessage = (cls, text) => setMessage($("nameMsg"), cls, text);
 
 async function saveName() {
   const name = $("newName").value.trim();
@@ -146,7 +157,7 @@ async function saveName() {
     renderAccount();
     nameMessage("good", "השם עודכן");
   } catch (e) {
-    nameMessage("bad", e.message);
+    showFailure($("nameMsg"), e);
   }
 }
 
@@ -161,10 +172,12 @@ export function attachAccount() {
   });
 }
 
-// Runs while a token is stored, not only while signed in: a profile lost to a
-// server outage comes back by itself, and only a 401 removes the token.
+// Runs while a token is stored, not only while signed in, and during an
+// outage: the page comes back by itself, and only a 401 removes the token.
 export function startAccountTimer() {
+  setNextRefresh(Date.now() + timers.accountRefresh);
   setInterval(() => {
-    if (readToken()) refreshFromServer();
+    setNextRefresh(Date.now() + timers.accountRefresh);
+    if (readToken() || page.offline) refreshFromServer();
   }, timers.accountRefresh);
 }

@@ -6,30 +6,30 @@ import { readToken } from "./token.js";
 import { onPageEnter, showPage } from "./pages.js";
 import { renderState } from "./status.js";
 import { refreshFromServer } from "./account.js";
-import { showToast } from "./toast.js";
+import { showToast, toastFailure } from "./toast.js";
+import { confirmed } from "./confirm.js";
 import { catalogueItems, findItem } from "./cosmetics/catalogue.js";
 import * as view from "./admin_view.js";
 import * as local from "./local.js";
-import { $ } from "./dom.js";
+import { $, setMessage, showFailure } from "./dom.js";
 
 let selectedPlayer = null;
 
-function setMsg(el, cls, text) {
-  el.className = cls ? `msg ${cls}` : "msg";
-  el.textContent = text;
-}
+const setMsg = setMessage;
 
 // Runs one request; the outcome goes to the message line, or to a toast
-// without one. Answers the request's answer, or undefined after a failure.
+// without one. success: the text, or a function of the answer giving it.
+// Answers the request's answer, or undefined after a failure.
 async function adminAction(request, line, success) {
   try {
     const answer = await request();
-    if (line) setMsg(line, "good", success);
-    else showToast(success);
+    const text = typeof success === "function" ? success(answer) : success;
+    if (line) setMsg(line, "good", text);
+    else showToast(text);
     return answer;
   } catch (e) {
-    if (line) setMsg(line, "bad", e.message);
-    else showToast(e.message, true);
+    if (line) showFailure(line, e);
+    else toastFailure(e);
     return undefined;
   }
 }
@@ -38,7 +38,20 @@ export function fillItemSelect(select, items, selectedId) {
   select.innerHTML = view.itemOptionsHtml(items, selectedId);
 }
 
+// Set when the field was edited after a lookup: actions wait for a new lookup
+// rather than hit the player found before or a half-typed name.
+let selectionCleared = false;
 const adminTarget = () => view.adminTarget(selectedPlayer, $("aUser").value);
+
+// The player named in a toast: the one the server answered with, else the target.
+const who = (answer, user) => answer?.user?.name ?? selectedPlayer?.name ?? user;
+
+// A player action: refused until a new lookup once the field was edited.
+function playerAction(path, body, success) {
+  if (selectionCleared) return showToast(view.chooseText, true);
+  const user = adminTarget();
+  return adminAction(post(path, { user, ...body }), null, (answer) => success(who(answer, user)));
+}
 const post = (path, body) => () => callServer("POST", path, body);
 
 function showStats(s) {
@@ -56,10 +69,12 @@ function showShop(shop) {
   const featured = Array.isArray(shop?.featured) ? shop.featured : [];
   fillItemSelect($("aF1"), priced, featured[0]);
   fillItemSelect($("aF2"), priced, featured[1]);
+  $("aShopFind").value = "";
   const box = $("aDaily");
   box.replaceChildren();
   for (const id of Array.isArray(shop?.daily) ? shop.daily : []) {
     const select = document.createElement("select");
+    select.setAttribute("aria-label", `פריט יומי ${box.children.length + 1}`);
     fillItemSelect(select, priced, id);
     box.append(select);
   }
@@ -87,19 +102,29 @@ async function lookUp(q) {
   const answer = await adminAction(() => callServer("GET", `/api/admin/user?q=${encodeURIComponent(q)}`), line, "");
   if (!answer) return;
   selectedPlayer = answer.user;
+  selectionCleared = false;
   line.textContent = view.playerLine(answer.user);
+}
+
+function clearSelection() {
+  if (!selectedPlayer) return;
+  selectedPlayer = null;
+  selectionCleared = true;
+  setMsg($("aUserInfo"), "", view.chooseText);
 }
 
 async function changeCoins() {
   // the field reads empty for text that is no number, which must not pass as 0
   if ($("aDelta").validity.badInput) return showToast("מספר מטבעות לא תקין", true);
+  if (selectionCleared) return showToast(view.chooseText, true);
   const user = adminTarget();
-  await adminAction(post("/api/admin/coins", { user, delta: view.coinsDelta($("aDelta").value) }), null, "המטבעות עודכנו");
+  await adminAction(post("/api/admin/coins", { user, delta: view.coinsDelta($("aDelta").value) }), null, (a) => `המטבעות עודכנו · ${who(a, user)}`);
   // the same player the change addressed, even if the field was edited since
   await lookUp(user);
 }
 
 async function fullLocker() {
+  if (selectionCleared) return showToast(view.chooseText, true);
   const user = adminTarget();
   if (!user) return showToast("בחר שחקן לפי שם או מזהה דיסקורד", true);
   const btn = $("aFullLocker");
@@ -110,7 +135,7 @@ async function fullLocker() {
     $("aUserInfo").textContent = view.lockerLine(answer.user);
     showToast(`פול לוקר ניתן לשחקן ${answer.user.name} · נוספו ${answer.granted} פריטים`);
   } catch (e) {
-    showToast(e.message, true);
+    toastFailure(e);
   } finally {
     btn.disabled = false;
   }
@@ -118,20 +143,28 @@ async function fullLocker() {
 
 function attachPlayerBox() {
   $("aFind").addEventListener("click", () => lookUp($("aUser").value.trim()));
+  $("aUser").addEventListener("input", clearSelection);
   $("aCoins").addEventListener("click", changeCoins);
-  $("aGive").addEventListener("click", () =>
-    adminAction(post("/api/admin/give", { user: adminTarget(), item: $("aItem").value }), null, "הפריט נשלח"),
-  );
+  $("aGive").addEventListener("click", () => playerAction("/api/admin/give", { item: $("aItem").value }, (n) => `הפריט נשלח · ${n}`));
   $("aFullLocker").addEventListener("click", fullLocker);
-  $("aBan").addEventListener("click", () =>
-    adminAction(post("/api/admin/ban", { user: adminTarget(), banned: true }), null, "השחקן נחסם"),
-  );
-  $("aUnban").addEventListener("click", () =>
-    adminAction(post("/api/admin/ban", { user: adminTarget(), banned: false }), null, "החסימה בוטלה"),
-  );
+  // a ban takes a second click, as removing the game does
+  $("aBan").addEventListener("click", (e) => {
+    if (confirmed(e.currentTarget)) playerAction("/api/admin/ban", { banned: true }, (n) => `השחקן נחסם · ${n}`);
+  });
+  $("aUnban").addEventListener("click", () => playerAction("/api/admin/ban", { banned: false }, (n) => `החסימה בוטלה · ${n}`));
+}
+
+// The shop selects hold every priced item: typing in the search field keeps
+// only the matching ones (and each select's chosen one) in the lists.
+function filterShopSelects() {
+  const q = $("aShopFind").value.trim().toLowerCase();
+  for (const select of document.querySelectorAll("#aF1, #aF2, #aDaily select")) {
+    for (const o of select.options) o.hidden = q !== "" && !o.selected && !`${o.textContent} ${o.value}`.toLowerCase().includes(q);
+  }
 }
 
 function attachShopBox() {
+  $("aShopFind").addEventListener("input", filterShopSelects);
   $("aShop").addEventListener("click", () => {
     const featured = [$("aF1").value, $("aF2").value];
     const daily = [...$("aDaily").querySelectorAll("select")].map((s) => s.value);
@@ -147,15 +180,18 @@ function attachNewsBox() {
   $("aNews").addEventListener("click", async () => {
     const title = $("aNewsT");
     const body = $("aNewsB");
-    await adminAction(post("/api/admin/news", { title: title.value, body: body.value }), null, "פורסם");
-    title.value = "";
-    body.value = "";
+    const posted = await adminAction(post("/api/admin/news", { title: title.value, body: body.value }), null, "פורסם");
+    // a refused post keeps the draft, so that nothing typed is lost
+    if (posted) {
+      title.value = "";
+      body.value = "";
+    }
     loadAdmin();
     refreshFromServer();
   });
   $("aNewsList").addEventListener("click", async (e) => {
     const btn = e.target.closest("[data-delnews]");
-    if (!btn) return;
+    if (!btn || !confirmed(btn)) return;
     await callServer("POST", "/api/admin/news", { delete: Number(btn.dataset.delnews) }).catch(() => {});
     loadAdmin();
   });
@@ -179,7 +215,7 @@ async function publishRelease() {
   try {
     page.launcherState = await local.publish(dir, readToken());
   } catch (e) {
-    return setMsg($("aPubMsg"), "bad", e.message);
+    return showFailure($("aPubMsg"), e);
   }
   showPage("home");
   renderState();
@@ -194,7 +230,7 @@ async function uploadLauncher() {
     const { size } = await local.publishLauncher(file, readToken());
     setMsg(msg, "good", view.launcherUploadText(size, serverBase()));
   } catch (e) {
-    setMsg(msg, "bad", e.message);
+    showFailure(msg, e);
   }
 }
 

@@ -20,6 +20,8 @@ export function playerLine(user) {
   return user.banned === true ? `${line} · חסום` : line;
 }
 
+export const chooseText = "בחר שחקן: לחץ \"חפש\" כדי לבחור את השחקן שבשדה";
+
 export const lockerLine = (user) => `${user.name} · ${ownedCount(user)} פריטים`;
 
 export const pricedItems = (items) => items.filter((it) => it.price > 0);
@@ -56,7 +58,7 @@ export function newsRowsHtml(news) {
   if (!Array.isArray(news)) return "";
   return news
     .filter((n) => n && typeof n === "object")
-    .map((n) => `<div class="anews"><span>${escapeHtml(n.title)}</span><button type="button" class="btn" data-delnews="${escapeHtml(n.id)}">מחק</button></div>`)
+    .map((n) => `<div class="anews"><span dir="auto">${escapeHtml(n.title)}</span><button type="button" class="btn" data-delnews="${escapeHtml(n.id)}" aria-label="מחק: ${escapeHtml(n.title)}">מחק</button></div>`)
     .join("");
 }
 

@@ -1,5 +1,6 @@
 // Small DOM helpers shared by the page's modules.
 import { ltrRuns } from "./text.js";
+import { explain } from "./problems.js";
 
 export const $ = (id) => document.getElementById(id);
 
@@ -22,4 +23,55 @@ export function setLineText(el, line) {
       return run;
     }),
   );
+}
+
+// A message line's text and colour class ("good", "bad" or none).
+export function setMessage(el, cls, text) {
+  el.className = cls ? `msg ${cls}` : "msg";
+  setLineText(el, text);
+  el.title = text;
+}
+
+function techText(tech) {
+  const t = document.createElement("span");
+  t.className = "tech";
+  t.dir = "auto";
+  t.textContent = tech;
+  return t;
+}
+
+// A failure as a sentence a player can act on; the technical text follows
+// behind a "פרטים" toggle, or, where nothing can be clicked (the toast), below it.
+export function showProblem(el, message, status, { toggle = true } = {}) {
+  const { plain, tech } = explain(message, status);
+  const line = document.createElement("span");
+  line.className = "plain";
+  setLineText(line, plain);
+  const parts = [line];
+  if (tech && toggle) {
+    const details = document.createElement("details");
+    const summary = document.createElement("summary");
+    summary.textContent = "פרטים";
+    details.append(summary, techText(tech));
+    parts.push(details);
+  } else if (tech) {
+    parts.push(techText(tech));
+  }
+  el.replaceChildren(...parts);
+  el.title = tech ? `${plain}\n${tech}` : plain;
+}
+
+// A failed request's problem in a message line, in the bad colour.
+export function showFailure(el, error) {
+  el.className = "msg bad";
+  showProblem(el, error?.message ?? String(error), error?.status);
+}
+
+// One polite announcement for screen readers of something shown without focus.
+export function announce(text) {
+  const el = $("announce");
+  if (!el) return;
+  el.textContent = "";
+  // a new text node, so that the same words are read again
+  setTimeout(() => (el.textContent = text), 50);
 }

@@ -1,30 +1,58 @@
 // The friends page: requests by in-game name, accept, reject, cancel, remove,
 // and the presence of friends. The server answers every change with the whole
 // record, which is drawn again.
-import { page, signedIn } from "./state.js";
-import { callServer } from "./api.js";
-import { friendsView, signedOutHint } from "./friends_view.js";
+import { page, sessionHeld, signedIn } from "./state.js";
+import { callServer, unreachable } from "./api.js";
+import { friendsView, offlineHint, requestsLabel, signedOutHint } from "./friends_view.js";
+import { setOffline } from "./offline.js";
 import { validName } from "./text.js";
 import { onPageEnter } from "./pages.js";
-import { showToast } from "./toast.js";
+import { toastFailure } from "./toast.js";
 import { startSignIn } from "./account.js";
-import { $ } from "./dom.js";
+import { $, setMessage, showFailure } from "./dom.js";
 
 export async function loadFriends() {
   if (!signedIn()) {
-    $("fList").innerHTML = signedOutHint;
+    // during an outage the page says so instead of asking to sign in
+    $("fList").innerHTML = sessionHeld() ? offlineHint : signedOutHint;
     return;
   }
   let answer;
   try {
     answer = await callServer("GET", "/api/friends");
-  } catch {
+  } catch (e) {
+    if (unreachable(e)) setOffline(true);
     return;
   }
   // a sign-out while the answer was on its way keeps the signed-out view
   if (!signedIn()) return;
-  page.friendLists = answer;
+  takeLists(answer);
+}
+
+// A new friends record: drawn, and its incoming requests counted on the navigation.
+function takeLists(lists) {
+  page.friendLists = lists;
   renderFriends();
+}
+
+// The number of incoming requests on the friends button; none while signed out.
+export function showRequestBadge() {
+  const n = signedIn() && Array.isArray(page.friendLists.incoming) ? page.friendLists.incoming.length : 0;
+  const btn = document.querySelector('#nav button[data-p="friends"]');
+  let badge = btn.querySelector(".badge");
+  if (n === 0) {
+    badge?.remove();
+    btn.removeAttribute("aria-label");
+    return;
+  }
+  if (!badge) {
+    badge = document.createElement("span");
+    badge.className = "badge";
+    badge.setAttribute("aria-hidden", "true");
+    btn.append(badge);
+  }
+  badge.textContent = String(n);
+  btn.setAttribute("aria-label", requestsLabel(n));
 }
 
 export function renderFriends() {
@@ -32,34 +60,38 @@ export function renderFriends() {
   $("fReqTitle").hidden = !view.showRequests;
   $("fReqs").innerHTML = view.requests;
   $("fList").innerHTML = view.list;
+  showRequestBadge();
 }
 
 async function change(path, body) {
   try {
-    page.friendLists = await callServer("POST", path, body);
-    renderFriends();
+    takeLists(await callServer("POST", path, body));
   } catch (e) {
-    showToast(e.message, true);
+    toastFailure(e);
   }
 }
 
+let sending = false;
+
 async function sendRequest() {
+  if (sending) return;
   if (!signedIn()) return startSignIn();
   const msg = $("fMsg");
   const name = $("fName").value.trim();
-  if (!validName(name)) {
-    msg.textContent = "שם משתמש באנגלית, 3–16 תווים";
-    return;
-  }
+  if (!validName(name)) return setMessage(msg, "bad", "שם משתמש באנגלית, 3–16 תווים");
+  // one request at a time: a second Enter must not send it again
+  sending = true;
+  $("fAdd").disabled = true;
   try {
-    page.friendLists = await callServer("POST", "/api/friends/add", { name });
+    takeLists(await callServer("POST", "/api/friends/add", { name }));
+    $("fName").value = "";
+    setMessage(msg, "good", "הבקשה נשלחה");
   } catch (e) {
-    msg.textContent = e.message;
-    return;
+    showFailure(msg, e);
+  } finally {
+    sending = false;
+    $("fAdd").disabled = false;
   }
-  $("fName").value = "";
-  msg.textContent = "הבקשה נשלחה";
-  renderFriends();
 }
 
 function onListClick(ev) {
@@ -74,7 +106,7 @@ function onListClick(ev) {
 export function attachFriends() {
   $("fAdd").addEventListener("click", sendRequest);
   $("fName").addEventListener("keydown", (ev) => {
-    if (ev.key === "Enter") sendRequest();
+    if (ev.key === "Enter" && !$("fAdd").disabled) sendRequest();
   });
   $("fReqs").addEventListener("click", onListClick);
   $("fList").addEventListener("click", onListClick);

@@ -2,10 +2,14 @@
 import { escapeHtml } from "./text.js";
 
 export const signedOutHint = '<p class="hint">התחבר עם Discord כדי לראות חברים.</p>';
+export const offlineHint = '<p class="hint">השרת לא זמין. החברים יופיעו כשהחיבור יחזור.</p>';
+export const requestsLabel = (n) => (n === 1 ? "חברים · בקשת חברות אחת חדשה" : `חברים · ${n} בקשות חברות חדשות`);
 const noFriendsHint = '<p class="hint">עוד אין לך חברים.</p>';
 
 const name = (p) => `<b class="fname">${escapeHtml(p.name)}</b>`;
-const button = (attr, id, label, cls = "btn") => `<button type="button" class="${cls}" ${attr}="${escapeHtml(id)}">${label}</button>`;
+// p: the person the button acts on, named in its accessible name
+const button = (attr, p, label, cls = "btn") =>
+  `<button type="button" class="${cls}" ${attr}="${escapeHtml(p.id)}" aria-label="${label} · ${escapeHtml(p.name)}">${label}</button>`;
 
 export function presenceOf(f) {
   if (f.playing === true) return { cls: "frow play", state: "במשחק" };
@@ -15,13 +19,13 @@ export function presenceOf(f) {
 
 function friendRow(f) {
   const { cls, state } = presenceOf(f);
-  return `<div class="${cls}"><i class="fdot"></i>${name(f)}<span class="fstate">${state}</span>${button("data-frm", f.id, "הסר")}</div>`;
+  return `<div class="${cls}"><i class="fdot"></i>${name(f)}<span class="fstate">${state}</span>${button("data-frm", f, "הסר")}</div>`;
 }
 
 const outgoingRow = (r) =>
-  `<div class="frow"><i class="fdot"></i>${name(r)}<span class="fstate">ממתין לאישור</span>${button("data-frm", r.id, "בטל")}</div>`;
+  `<div class="frow"><i class="fdot"></i>${name(r)}<span class="fstate">ממתין לאישור</span>${button("data-frm", r, "בטל")}</div>`;
 
-const incomingRow = (r) => `<div class="frow">${name(r)}${button("data-facc", r.id, "אשר", "btn pri")}${button("data-frm", r.id, "דחה")}</div>`;
+const incomingRow = (r) => `<div class="frow">${name(r)}${button("data-facc", r, "אשר", "btn pri")}${button("data-frm", r, "דחה")}</div>`;
 
 const list = (v) => (Array.isArray(v) ? v.filter((x) => x && typeof x === "object") : []);
 

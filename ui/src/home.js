@@ -1,22 +1,23 @@
 // The home page's news and maintenance banner, the sidebar's server lines and
 // the hero animation.
 import { page } from "./state.js";
-import { callServer } from "./api.js";
+import { callServer, unreachable } from "./api.js";
 import { maintenanceText, newsHtml, newsOffline, serversLine } from "./home_view.js";
 import { drawShapes, makeShapes } from "./hero.js";
 import { $ } from "./dom.js";
 import { timers } from "./timers.js";
 
+// Answers false when the server could not be reached or failed itself.
 export async function newsStep() {
   let answer;
   try {
     answer = await callServer("GET", "/api/news");
-  } catch {
+  } catch (e) {
     $("cfDot").className = "dot bad";
     $("cfState").textContent = "שרת: לא זמין";
     // news already shown stays; an empty box says why it is empty
     if (!$("news").hasChildNodes()) $("news").innerHTML = newsOffline;
-    return;
+    return !unreachable(e);
   }
   $("cfDot").className = "dot ok";
   $("cfState").textContent = "שרת: מחובר";
@@ -25,6 +26,7 @@ export async function newsStep() {
   const banner = $("maint");
   banner.hidden = text === null;
   if (text !== null) banner.textContent = text;
+  return true;
 }
 
 export async function statusStep() {

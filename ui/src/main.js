@@ -13,6 +13,8 @@ import { hydratePreviews, preparePictures } from "./cosmetics/thumbnails.js";
 import { timers } from "./timers.js";
 import { attachFriends } from "./friends.js";
 import { attachShop } from "./shop.js";
+import { attachOffline } from "./offline.js";
+import { attachToast } from "./toast.js";
 
 // Previews must never keep the launcher page from working.
 function setUpCosmetics() {
@@ -28,6 +30,8 @@ function setUpCosmetics() {
 function attachAll() {
   onUnauthorized(renderAccount);
   attachNavigation();
+  attachToast();
+  attachOffline(refreshFromServer);
   attachStatus(startSignIn);
   attachAccount();
   attachFriends();

@@ -18,7 +18,11 @@ export function onPageEnter(id, fn) {
 
 export function showPage(id) {
   page.currentPage = id;
-  for (const b of document.querySelectorAll("#nav button")) b.classList.toggle("on", b.dataset.p === id);
+  for (const b of document.querySelectorAll("#nav button")) {
+    b.classList.toggle("on", b.dataset.p === id);
+    if (b.dataset.p === id) b.setAttribute("aria-current", "page");
+    else b.removeAttribute("aria-current");
+  }
   for (const s of document.querySelectorAll("section.page")) s.hidden = s.id !== `p-${id}`;
   document.getElementById("pageTitle").textContent = pageTitles[id] ?? "";
   runLoaders(id);

@@ -19,7 +19,20 @@ export function missingRoom(p) {
   return Math.max(0, p.diskNeed - p.diskFree);
 }
 
-// live: what the page saw of the running download ({ stalled, secondsLeft }).
+// A file's retry: "ניסיון 2 מתוך 5 · שוב בעוד 3 ש׳" during the pause before
+// the next attempt, the attempt and the file while a later attempt runs; "" for a
+// first attempt. retryLeft: the seconds of the pause still to wait.
+export function retryLine(p, retryLeft) {
+  if (!(p.attempt >= 2 || retryLeft > 0)) return "";
+  const attempt = `ניסיון ${p.attempt} מתוך ${p.attempts}`;
+  return retryLeft > 0 ? `${attempt} · שוב בעוד ${retryLeft} ש׳` : `${attempt} · ${p.file ?? ""}`;
+}
+
+const checkingRow = { label: "בודק קבצים…", cls: "", enabled: false, title: "בודק עדכונים…", sub: "", subBad: false, percent: null };
+
+// signedIn: a session is held. live: what the page saw of the running download
+// ({ stalled, secondsLeft, retryLeft: seconds until the file's next attempt }) and
+// whether a check it asked for still runs ({ checking }).
 // { label, cls, enabled, title, sub, subBad, percent (a number while the bar shows, else null),
 //   pausable, run (the file count and time left of a download, else "") }
 export function playBarView(state, signedIn, live = {}) {
@@ -29,19 +42,21 @@ export function playBarView(state, signedIn, live = {}) {
     const percent = percentOf(p.done, p.total);
     const title = `${busy.verb} ${percent}% · ${formatMB(p.done)} מתוך ${formatMB(p.total)}`;
     const downloading = p.state === "downloading";
-    const sub = downloading && live.stalled ? `ממתין לשרת… · ${p.file ?? ""}` : speedSub(p);
+    const retry = downloading ? retryLine(p, live.retryLeft ?? 0) : "";
+    const sub = retry || (downloading && live.stalled ? `ממתין לשרת… · ${p.file ?? ""}` : speedSub(p));
     const run = downloading ? runLine(p, live) : "";
     return { label: busy.label, cls: "", enabled: false, title, sub, subBad: false, percent, pausable: downloading, run };
   }
-  if (p.state === "checking") {
-    return { label: "…", cls: "", enabled: false, title: "בודק עדכונים…", sub: "", subBad: false, percent: null };
-  }
+  // the launcher reports a check only to polls; the page knows of its own at once
+  if (p.state === "checking" || live.checking) return checkingRow;
   if (p.state === "paused") {
     const percent = percentOf(p.done, p.total);
     const title = `ההורדה הושהתה · ${formatMB(p.done)} מתוך ${formatMB(p.total)}`;
     return { label: "המשך", cls: "update", enabled: !state.gameRunning, title, sub: roomSub(p), subBad: missingRoom(p) > 0, percent };
   }
   const offer = offerRow(state, p, signedIn);
+  // a finished publish reports itself whatever the install row offers
+  if (p.state === "done" && p.note && !offer.title.startsWith(p.note)) offer.title = `${p.note} · ${offer.title}`;
   const failed = p.state === "error";
   const room = failed ? "" : roomSub(p);
   const view = { ...offer, enabled: true, sub: failed ? p.error ?? "" : room, subBad: failed || room !== "", percent: null };

@@ -1,18 +1,30 @@
 // The play bar, the version line, the settings page's install box and the
 // page's launcher timers.
-import { page, signedIn } from "./state.js";
+import { page, sessionHeld } from "./state.js";
 import { readToken } from "./token.js";
 import { DownloadWatch, playBarView, updateNeeded, versionLine } from "./play_bar.js";
 import { percentOf } from "./text.js";
 import { onPageEnter, showPage } from "./pages.js";
 import * as local from "./local.js";
-import { $, setLineText } from "./dom.js";
+import { $, setLineText, showProblem } from "./dom.js";
 import { timers } from "./timers.js";
+import { arm, disarm, isArmed } from "./confirm.js";
 
 let startSignIn = () => {};
 const watch = new DownloadWatch();
 const pageTitle = document.title;
 let lastRunState = "";
+
+let checksRunning = 0;
+// The pause the launcher last reported, and when the page first saw it.
+let pauseSeen = { key: "", at: 0 };
+
+function retryLeft(p) {
+  if (!(p.retryIn > 0)) return 0;
+  const key = `${p.file}|${p.attempt}|${p.retryIn}`;
+  if (pauseSeen.key !== key) pauseSeen = { key, at: Date.now() };
+  return Math.max(0, Math.ceil(p.retryIn - (Date.now() - pauseSeen.at) / 1000));
+}
 
 export function renderState() {
   const state = page.launcherState;
@@ -20,15 +32,14 @@ export function renderState() {
   const p = state.progress ?? {};
   const live = p.state === "downloading" ? watch.see(p.done, p.total, Date.now()) : {};
   if (p.state !== "downloading") watch.reset();
-  const v = playBarView(state, signedIn(), live);
+  const v = playBarView(state, sessionHeld(), { ...live, checking: checksRunning > 0, retryLeft: retryLeft(p) });
   const btn = $("mainBtn");
   btn.className = v.cls;
   btn.textContent = v.label;
   btn.disabled = !v.enabled;
+  btn.removeAttribute("aria-label");
   setLineText($("stTitle"), v.title);
-  const prog = $("prog");
-  prog.hidden = v.percent === null;
-  if (v.percent !== null) prog.firstElementChild.style.width = `${v.percent}%`;
+  showBar(v.percent);
   showSub(v.sub, v.subBad);
   $("pauseBtn").hidden = !v.pausable;
   setLineText($("stRun"), v.run ?? "");
@@ -36,6 +47,7 @@ export function renderState() {
   setLineText($("verLine"), versionLine(state));
   showRunInTitle(p);
   noticeRunEnd(p);
+  renderInstallBox();
 }
 
 // The taskbar shows the page's title, so a run shows there too.
@@ -67,12 +79,35 @@ function askToNotify() {
   }
 }
 
-// The sub-line is cut to one line; its whole text stays readable on hover.
+function showBar(percent) {
+  const prog = $("prog");
+  prog.hidden = percent === null;
+  if (percent === null) return;
+  prog.firstElementChild.style.width = `${percent}%`;
+  prog.setAttribute("aria-valuenow", String(percent));
+  prog.setAttribute("aria-valuetext", `${percent}%`);
+}
+
+// The sub-line wraps, then is cut; its whole text stays readable as its title.
+// A failure shows as a plain sentence with the launcher's text behind "פרטים".
 function showSub(text, bad) {
   const sub = $("stSub");
-  setLineText(sub, text);
-  sub.title = text;
+  const same = sub.dataset.text === text && sub.classList.contains("bad") === bad;
+  if (same) return;
+  sub.dataset.text = text;
+  if (bad && text) showProblem(sub, text);
+  else {
+    setLineText(sub, text);
+    sub.title = text;
+  }
   sub.classList.toggle("bad", bad);
+}
+
+// The settings page's install buttons act only on an installed game.
+function renderInstallBox() {
+  const installed = page.launcherState?.installed === true;
+  for (const id of ["openDir", "verify", "uninstall"]) $(id).disabled = !installed;
+  if (!installed) disarm($("uninstall"));
 }
 
 function takeState(state) {
@@ -89,10 +124,14 @@ export async function loadState() {
 }
 
 export async function runCheck() {
+  checksRunning++;
+  renderState();
   try {
     page.launcherState = await local.check();
   } catch {
     // the last known state stays on screen
+  } finally {
+    checksRunning--;
   }
   renderState();
 }
@@ -109,7 +148,7 @@ async function mainClick() {
     }
     return;
   }
-  if (!signedIn()) return startSignIn();
+  if (!sessionHeld()) return startSignIn();
   try {
     await local.play(readToken());
     await loadState();
@@ -147,19 +186,14 @@ function attachInstallBox() {
   });
   const btn = $("uninstall");
   btn.addEventListener("click", async () => {
-    if (btn.dataset.sure !== "1") {
-      btn.dataset.sure = "1";
-      btn.textContent = "לחץ שוב לאישור";
-      return;
-    }
+    if (!isArmed(btn)) return arm(btn);
     try {
       page.launcherState = await local.uninstall();
     } catch {
-      // refused (a download runs): the button stays armed
+      // refused (a download runs): the button stays armed until its time runs out
       return;
     }
-    btn.dataset.sure = "";
-    btn.textContent = "הסר התקנה";
+    disarm(btn);
     renderState();
     showPage("home");
     runCheck();

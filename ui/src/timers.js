@@ -11,5 +11,6 @@ export const timers = {
   restartPoll: 1000,
   restartWait: 60_000,
   toast: 2600,
+  confirmWindow: 5000, // an armed "לחץ שוב לאישור" button falls back after this
   heroSlowFrame: 500, // under reduced motion
 };
