@@ -20,6 +20,9 @@ function unknownCard(id, big) {
   );
 }
 
+// The featured discount the shop's heading announces; prices round to 50 after it.
+const featuredDiscount = 20;
+
 // "1,100" as the page writes coin amounts.
 const amount = (n) => formatCoins(n);
 
@@ -30,7 +33,7 @@ export function priceHtml(id, shop) {
   const full = findItem(id)?.price ?? price;
   const was =
     price < full
-      ? `<s class="was" aria-hidden="true">${full}</s><span class="deal" aria-hidden="true">-${Math.round((1 - price / full) * 100)}%</span>` +
+      ? `<s class="was" aria-hidden="true">${full}</s><span class="deal" aria-hidden="true">-${featuredDiscount}%</span>` +
         `<span class="sr">במקום ${full}, </span>`
       : "";
   return `<span class="price">${coin}${was}<span>${price}</span><span class="sr"> מטבעות</span></span>`;
