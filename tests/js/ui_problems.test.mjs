@@ -28,3 +28,8 @@ test("every failure the page shows becomes a sentence saying what happened and w
     assert.deepEqual(explain(message, status), { plain, tech }, message);
   }
 });
+
+test("a bare status in the page's own words is read without its answer's status", () => {
+  assert.equal(explain("שגיאה 503").plain, "השרת נתקל בתקלה. נסה שוב בעוד כמה דקות.");
+  assert.equal(explain("שגיאה 404").plain, "השרת סירב לבקשה. נסה שוב, ואם זה חוזר פנה לתמיכה.");
+});

@@ -34,6 +34,20 @@ async function openConsole(options = {}) {
 
 const toastIs = (page, want) => until(async () => (await text(page, "toast")) === want, `the toast "${want}"`);
 const lineIs = (page, id, want) => until(async () => (await text(page, id)) === want, `${id}: "${want}"`);
+// A failure shown as a plain sentence with the server's own text behind it.
+const problemOf = (page, id) =>
+  page.evaluate((i) => {
+    const el = document.getElementById(i);
+    return [el.querySelector(".plain")?.textContent ?? el.textContent, el.querySelector(".tech")?.textContent ?? ""];
+  }, id);
+const problemIs = async (page, id, plain, tech) => {
+  const want = JSON.stringify([plain, tech]);
+  await until(async () => JSON.stringify(await problemOf(page, id)) === want, `${id}: ${want}`).catch(async (e) => {
+    throw new Error(`${e.message}; shown: ${JSON.stringify(await problemOf(page, id))}`);
+  });
+};
+const signedOutText = "ההתחברות פגה. התחבר שוב עם Discord.";
+const serverFault = "השרת נתקל בתקלה. נסה שוב בעוד כמה דקות.";
 const cls = (page, id) => page.locator(`#${id}`).getAttribute("class");
 const reenter = async (page) => {
   await page.click('#nav button[data-p="home"]');
@@ -69,10 +83,10 @@ test("only an administrator sees the console; after a sign-out it stays on scree
   assert.equal(await text(page, "pageTitle"), "ניהול");
   await page.fill("#aUser", "Noa");
   await page.click("#aFind");
-  await lineIs(page, "aUserInfo", "unauthorized");
+  await problemIs(page, "aUserInfo", signedOutText, "unauthorized");
   assert.equal(await cls(page, "aUserInfo"), "msg bad");
   await page.click("#aMaintOn");
-  await toastIs(page, "unauthorized");
+  await problemIs(page, "toast", signedOutText, "unauthorized");
   assert.equal(state().maintenance.on, false);
   await page.context().close();
 });
@@ -97,7 +111,7 @@ test("figures, game servers, a failing statistics request and no servers", async
 
   await control("/__dev/fault", { path: "/api/admin/stats", status: 500, times: 1 });
   await reenter(page);
-  await toastIs(page, "שגיאה 500");
+  await problemIs(page, "toast", serverFault, "שגיאה 500");
   await control("/__dev/servers", { servers: [] });
   await reenter(page);
   await until(async () => (await rows()).length === 1 && (await rows())[0].length === 1, "the single row");
@@ -113,14 +127,24 @@ test("player actions: lookup, the kept target, coins, items, the full locker", a
   await lineIs(page, "aUserInfo", "Noa · 2400 מטבעות · 3 פריטים · 3 ניצחונות");
   assert.equal(await cls(page, "aUserInfo"), "msg good");
 
-  // a failed lookup keeps Noa as the target, whatever the field says now
+  // editing the field drops the looked-up player: no action until a new lookup
   await page.fill("#aUser", "ghost");
+  await lineIs(page, "aUserInfo", 'בחר שחקן – לחץ "חפש" כדי לבחור את השחקן שבשדה');
+  await page.fill("#aDelta", "-400");
+  page.sent.length = 0;
+  for (const id of ["aCoins", "aGive", "aFullLocker", "aUnban"]) {
+    await page.click(`#${id}`);
+    await toastIs(page, 'בחר שחקן – לחץ "חפש" כדי לבחור את השחקן שבשדה');
+  }
+  assert.deepEqual(page.sent, [], "nothing sent for the half-typed name");
   await page.click("#aFind");
   await lineIs(page, "aUserInfo", "השחקן לא נמצא");
   assert.equal(await cls(page, "aUserInfo"), "msg bad");
-  await page.fill("#aDelta", "-400");
+  await page.fill("#aUser", "noa");
+  await page.click("#aFind");
+  await lineIs(page, "aUserInfo", "Noa · 2400 מטבעות · 3 פריטים · 3 ניצחונות");
   await page.click("#aCoins");
-  await toastIs(page, "המטבעות עודכנו");
+  await toastIs(page, "המטבעות עודכנו · Noa");
   await lineIs(page, "aUserInfo", "Noa · 2000 מטבעות · 3 פריטים · 3 ניצחונות");
   assert.equal(player("Noa").coins, 2000);
   assert.deepEqual(page.sent.find((r) => r.path === "/api/admin/coins").body, { user: "2", delta: -400 });
@@ -150,7 +174,7 @@ test("player actions: lookup, the kept target, coins, items, the full locker", a
   assert.equal(await page.locator("#aItem option").count(), all.length, "free items too");
   await page.selectOption("#aItem", "glider.storm");
   await page.click("#aGive");
-  await toastIs(page, "הפריט נשלח");
+  await toastIs(page, "הפריט נשלח · Noa");
   assert.ok(player("Noa").owned.includes("glider.storm"));
   await page.click("#aGive");
   await toastIs(page, "הפריט כבר אצל השחקן");
@@ -181,8 +205,16 @@ test("a ban signs the player out at their next refresh; after unbanning they get
   await page.fill("#aUser", "100000000000000002");
   await page.click("#aFind");
   await lineIs(page, "aUserInfo", "Noa · 2400 מטבעות · 3 פריטים · 3 ניצחונות");
+  // the first click only arms the button, and the arming runs out after 5 s
   await page.click("#aBan");
-  await toastIs(page, "השחקן נחסם");
+  assert.equal(await text(page, "aBan"), "לחץ שוב לאישור");
+  await page.waitForTimeout(5300);
+  assert.equal(await text(page, "aBan"), "חסום");
+  assert.equal(player("Noa").banned, false);
+  await page.click("#aBan");
+  await page.click("#aBan");
+  await toastIs(page, "השחקן נחסם · Noa");
+  assert.equal(await text(page, "aBan"), "חסום");
   await page.click("#aFind");
   await lineIs(page, "aUserInfo", "Noa · 2400 מטבעות · 3 פריטים · 3 ניצחונות · חסום");
   assert.equal(await shown(noa, "userBox"), true, "nothing changes before the refresh");
@@ -192,7 +224,7 @@ test("a ban signs the player out at their next refresh; after unbanning they get
 
   // signed out, the page refreshes no more; the kept token works again on the next start
   await page.click("#aUnban");
-  await toastIs(page, "החסימה בוטלה");
+  await toastIs(page, "החסימה בוטלה · Noa");
   await noa.reload();
   await until(() => shown(noa, "userBox"), "Noa signed in again");
   await noa.context().close();
@@ -274,7 +306,7 @@ test("today's shop: set from the priced items and shown on the shop page, unpric
 
   await control("/__dev/fault", { path: "/api/admin/shop", status: 500, times: 1 });
   await page.click("#aShop");
-  await lineIs(page, "aShopMsg", "שגיאה 500");
+  await problemIs(page, "aShopMsg", serverFault, "שגיאה 500");
   assert.equal(await cls(page, "aShopMsg"), "msg bad");
 
   await page.click("#aShopReset");
@@ -286,7 +318,7 @@ test("today's shop: set from the priced items and shown on the shop page, unpric
   await page.context().close();
 });
 
-test("news: publish and the home page shows it, a refused publish still empties the fields, delete", async () => {
+test("news: publish and the home page shows it, a refused publish keeps the draft, delete asks twice", async () => {
   const page = await openConsole();
   const listed = () => page.locator("#aNewsList .anews span").allTextContents();
   await until(async () => (await listed()).length === 2, "the seeded news");
@@ -305,15 +337,19 @@ test("news: publish and the home page shows it, a refused publish still empties 
   await page.click("#aNews");
   await toastIs(page, "חסרה כותרת");
   assert.equal(await page.locator("#toast").getAttribute("class"), "on bad");
-  assert.deepEqual([await page.inputValue("#aNewsT"), await page.inputValue("#aNewsB")], ["", ""]);
+  assert.deepEqual([await page.inputValue("#aNewsT"), await page.inputValue("#aNewsB")], ["   ", "בלי כותרת"], "the draft stays");
   assert.equal(state().news.length, 3);
 
+  await page.click('#aNewsList [data-delnews="3"]');
+  assert.equal(await page.locator('#aNewsList [data-delnews="3"]').textContent(), "לחץ שוב לאישור");
+  assert.equal(state().news.length, 3, "one click deletes nothing");
   await page.click('#aNewsList [data-delnews="3"]');
   await until(async () => (await listed()).length === 2, "the deleted entry gone");
   assert.deepEqual(state().news.map((n) => n.id), [2, 1]);
   assert.deepEqual(page.sent.filter((r) => r.path === "/api/admin/news").at(-1).body, { delete: 3 });
   // a failed deletion says nothing and leaves the list
   await control("/__dev/fault", { path: "/api/admin/news", status: 500, times: 1 });
+  await page.click('#aNewsList [data-delnews="2"]');
   await page.click('#aNewsList [data-delnews="2"]');
   await page.waitForTimeout(500);
   assert.notEqual(await text(page, "toast"), "שגיאה 500");

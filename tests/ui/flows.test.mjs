@@ -177,20 +177,23 @@ test("a 401 from the server signs the page out: from the 30 s refresh and from a
   await other.context().close();
 });
 
-test("a game-server outage signs the page out only until the server is back; a 401 still ends the session", async () => {
+test("a game-server outage keeps the session with a retry banner until the server is back; a 401 still ends the session", async () => {
   const page = await openLauncher(ctx.world, { hash: "#token=dev-player-noa", clock: true });
   await until(async () => (await text(page, "gsState")) === "שרת משחקים: פעיל", "the signed-in status");
   await ctx.world.withoutDevServer(async () => {
     await page.clock.runFor(30_000);
     await until(async () => (await text(page, "cfState")) === "שרת: לא זמין", "the failed refresh");
-    await until(async () => !(await shown(page, "userBox")), "the signed-out view");
-    // nothing is known about the game servers now
-    assert.equal(await text(page, "gsState"), "שרת משחקים: התחבר כדי לראות");
-    assert.equal(await page.locator("#gsDot").getAttribute("class"), "dot");
+    await until(() => shown(page, "offBanner"), "the outage banner");
+    assert.match(await text(page, "offText"), /^אין חיבור לשרת · מנסה שוב בעוד \d+ שניות$/);
+    // still signed in: the last profile stays, and nothing offers a sign-in
+    assert.equal(await shown(page, "userBox"), true);
+    assert.equal(await shown(page, "loginTop"), false);
+    assert.notEqual(await page.locator("#mainBtn").getAttribute("class"), "login");
+    assert.equal(await text(page, "gsState"), "שרת משחקים: פעיל", "the last known line stays");
     assert.equal(await page.evaluate(() => localStorage.getItem("keld_token")), "dev-player-noa");
   });
   await page.clock.runFor(30_000);
-  await until(() => shown(page, "userBox"), "the signed-in view back without a reload");
+  await until(async () => !(await shown(page, "offBanner")), "the banner gone without a reload");
   await until(async () => (await text(page, "gsState")) === "שרת משחקים: פעיל", "the game-server line");
   assert.equal(await text(page, "cfState"), "שרת: מחובר");
   assert.equal(await shown(page, "profileBox"), true);

@@ -33,7 +33,7 @@ test("a request from one player's page, accepted on the other's, then removed", 
   await noa.click("#fAdd");
   await until(async () => (await text(noa, "fMsg")) === "הבקשה נשלחה", "the sent message");
   assert.equal(await noa.inputValue("#fName"), "");
-  assert.equal(await noa.locator("#fMsg").getAttribute("class"), "msg");
+  assert.equal(await noa.locator("#fMsg").getAttribute("class"), "msg good");
   assert.deepEqual(await rows(noa, "fList"), ["frow | Itai | ממתין לאישור | בטל"]);
 
   // Itai's page finds the request at its next 20 s refresh
@@ -72,20 +72,20 @@ test("names refused on the page, a trimmed name sent, and the server's refusal i
   const page = await friendsPage("dev-player-noa");
   assert.equal(await page.locator("#fName").getAttribute("maxlength"), "16");
   const cases = [
-    ["ab", "שם משתמש באנגלית, 3–16 תווים", false],
-    ["a".repeat(17), "שם משתמש באנגלית, 3–16 תווים", false],
-    ["נועה", "שם משתמש באנגלית, 3–16 תווים", false],
-    ["Nobody", "אין שחקן בשם הזה", true],
-    ["  Itai  ", "הבקשה נשלחה", true],
+    ["ab", "שם משתמש באנגלית, 3–16 תווים", false, "msg bad"],
+    ["a".repeat(17), "שם משתמש באנגלית, 3–16 תווים", false, "msg bad"],
+    ["נועה", "שם משתמש באנגלית, 3–16 תווים", false, "msg bad"],
+    ["Nobody", "אין שחקן בשם הזה", true, "msg bad"],
+    ["  Itai  ", "הבקשה נשלחה", true, "msg good"],
   ];
-  for (const [name, message, sent] of cases) {
+  for (const [name, message, sent, colour] of cases) {
     // set directly: the 17-letter case goes past the field's own limit
     await page.locator("#fName").evaluate((el, v) => (el.value = v), name);
     await page.evaluate(() => (document.getElementById("fMsg").textContent = ""));
     const before = (await serverLog()).length;
     await page.click("#fAdd");
     await until(async () => (await text(page, "fMsg")) === message, `${name}: ${message}`);
-    assert.equal(await page.locator("#fMsg").getAttribute("class"), "msg", name);
+    assert.equal(await page.locator("#fMsg").getAttribute("class"), colour, name);
     const adds = (await serverLog()).slice(before).filter((e) => e === "POST /api/friends/add");
     assert.equal(adds.length, sent ? 1 : 0, `${name}: sent`);
   }
@@ -129,21 +129,24 @@ test("presence: rows and dots for online, playing and both, and screenshots", as
   await page.context().close();
 });
 
-test("the 20 s refresh runs on the friends page only", async () => {
+test("the 20 s refresh runs on the friends page only; the 30 s account refresh reloads the requests everywhere", async () => {
   const page = await friendsPage("dev-player-noa", { clock: true });
   const loads = async () => (await serverLog()).filter((e) => e === "GET /api/friends").length;
-  await until(async () => (await loads()) === 1, "the load on entry");
+  // the start-up's refresh and the entry
+  await until(async () => (await loads()) === 2, "the loads of start-up and entry");
   await page.clock.runFor(19_000);
-  assert.equal(await loads(), 1, "not before 20 s");
-  await page.clock.runFor(1_000);
-  await until(async () => (await loads()) === 2, "the refresh");
-  await page.clock.runFor(40_000);
-  await until(async () => (await loads()) === 4, "two more");
+  await page.waitForTimeout(200);
+  const early = await loads();
+  assert.ok(early <= 3, "at most the account refresh before 20 s");
+  let n = await loads();
+  await page.clock.runFor(60_000);
+  await until(async () => (await loads()) === n + 5, "three 20 s refreshes and two account refreshes");
   for (const other of ["home", "shop", "settings"]) {
     await page.click(`#nav button[data-p="${other}"]`);
+    n = await loads();
     await page.clock.runFor(60_000);
     await page.waitForTimeout(200);
-    assert.equal(await loads(), 4, `no refresh on ${other}: ${(await serverLog()).join(", ")}`);
+    assert.equal(await loads(), n + 2, `only the account refresh on ${other}: ${(await serverLog()).join(", ")}`);
   }
   await page.context().close();
 });

@@ -111,9 +111,12 @@ test("a start with the game server down says so in the news box, and news shown 
     await serverAnswered(page);
     assert.equal(await text(page, "cfState"), "שרת: לא זמין");
     assert.equal(await text(page, "news"), "שרת: לא זמין");
-    assert.equal(await text(page, "gsState"), "שרת משחקים: התחבר כדי לראות");
+    // a stored session during an outage: nothing known, but no sign-in offered either
+    assert.equal(await text(page, "gsState"), "שרת משחקים: לא ידוע");
     assert.equal(await page.locator("#gsDot").getAttribute("class"), "dot");
     assert.equal(await shown(page, "userBox"), false);
+    assert.equal(await shown(page, "loginTop"), false);
+    assert.equal(await shown(page, "offBanner"), true);
     assert.equal(await page.evaluate(() => localStorage.getItem("keld_token")), "dev-player-noa", "the token stays");
     await page.context().close();
   });

@@ -90,6 +90,9 @@ test("buttons answer hover, press and keyboard focus", async () => {
   const page = await openLauncher(ctx.world, { hash: "#token=dev-player-noa", reducedMotion: "reduce" });
   await until(() => shown(page, "profileBox"), "the profile box");
   await until(async () => !(await page.locator("#mainBtn").isDisabled()), "the offer");
+  // the settings page's install buttons act only on an installed game
+  await page.click("#mainBtn");
+  await until(async () => (await text(page, "mainBtn")) === "שחק" && !(await page.locator("#mainBtn").isDisabled()), "the installed game", 60_000);
   const look = (selector) =>
     page.locator(selector).evaluate((e) => {
       const s = getComputedStyle(e);

@@ -46,7 +46,10 @@ const cards = (page, grid) =>
         el.querySelector(".owned, .newtag")?.textContent ?? "-",
         el.querySelector("small")?.textContent,
         el.querySelector("b")?.textContent,
-        el.querySelector(".price")?.textContent ?? "-",
+        // the day's price struck through, the price, the discount; the coins a reader hears are checked apart
+        el.querySelector(".price")
+          ? `${el.querySelector(".price .was") ? `${el.querySelector(".price .was").textContent}>` : ""}${el.querySelector(".price > span:not([class])").textContent}${el.querySelector(".price .deal") ? ` ${el.querySelector(".price .deal").textContent}` : ""}`
+          : "-",
         [...el.querySelectorAll("button")].map((b) => b.textContent).join("+") || "-",
       ].join(" | "),
     ),
@@ -57,8 +60,8 @@ test("cards: featured and daily prices, tags, an unknown id, previews, and scree
   const page = await shopPage("dev-player-noa");
   assert.equal(await page.locator("#p-shop h4").first().textContent(), "מוצגים · 20% הנחה");
   assert.deepEqual(await cards(page, "featured"), [
-    "item big | - | אפי · סקין | השוטר | 1100 | קנה+מתנה",
-    "item big | - | אפי · מצנח | סערה | 1100 | קנה+מתנה",
+    "item big | - | אפי · סקין | השוטר | 1400>1100 -20% | קנה+מתנה",
+    "item big | - | אפי · מצנח | סערה | 1400>1100 -20% | קנה+מתנה",
   ]);
   assert.deepEqual(await cards(page, "daily"), [
     "item | - | אפי · סקין | ההיפסטר | 1400 | קנה+מתנה",
@@ -107,20 +110,31 @@ test("a purchase end to end: coins, owned tag, toast; a refusal keeps the sheet 
   await until(async () => (await text(page, "toast")) === "נוסף ללוקר שלך. בחר אותו בלוקר שבמשחק.", "the toast");
   assert.equal(await shown(page, "buyOv"), false);
   assert.equal(await text(page, "coins"), "1,300");
-  await until(async () => (await cards(page, "featured"))[0] === "item big | בבעלותך | אפי · סקין | השוטר | 1100 | מתנה", "the owned card");
+  await until(async () => (await cards(page, "featured"))[0] === "item big | בבעלותך | אפי · סקין | השוטר | 1400>1100 -20% | מתנה", "the owned card");
   assert.deepEqual(state().purchases.map((p) => [p.by, p.item, p.price, p.to]), [["Noa", "skin.cop", 1100, null]]);
 
-  // too few coins now: the server's text, the sheet stays
-  await page.click('#daily button[data-buy="skin.ninja"]');
+  // too few coins now: the card says so and cannot be bought
+  const ninja = page.locator('#daily .item:has(button[data-buy="skin.ninja"])');
+  assert.equal(await ninja.locator("small.short").textContent(), "חסרים 100 מטבעות");
+  assert.equal(await page.locator('#daily button[data-buy="skin.ninja"]').isDisabled(), true);
+  // the server alone decides: a balance spent elsewhere meanwhile is its refusal, the sheet stays
+  await control("/__dev/profile", { token: "dev-player-noa", coins: 550 });
+  await page.click('#daily button[data-buy="pick.hammer"]');
   await page.click("#buyYes");
   await until(async () => (await text(page, "buyErr")) === "אין לך מספיק מטבעות", "the refusal");
   assert.equal(await shown(page, "buyOv"), true);
-  assert.equal(await page.locator("#buyYes").isDisabled(), false);
+  // the refusal brings the balance up to date, and the confirm cannot fail again
+  await until(async () => (await text(page, "buyAfter")) === "חסרים 50 מטבעות", "the new balance in the sheet");
+  assert.equal(await page.locator("#buyYes").isDisabled(), true);
   await page.click("#buyNo");
   assert.equal(await shown(page, "buyOv"), false);
-  assert.equal(await text(page, "coins"), "1,300");
+  assert.equal(await text(page, "coins"), "550");
+  await page.context().close();
+});
 
-  // a 401 during a purchase signs the page out and shows the error in the sheet
+test("a 401 during a purchase signs the page out and shows the error in the sheet", async () => {
+  state().shopOverride = offer;
+  const page = await shopPage("dev-player-noa");
   await control("/__dev/fault", { path: "/api/buy", status: 401, body: '{"error":"פג תוקף ההתחברות"}', times: 1 });
   await page.click('#daily button[data-buy="pick.hammer"]');
   await page.click("#buyYes");
@@ -133,11 +147,12 @@ test("a purchase end to end: coins, owned tag, toast; a refusal keeps the sheet 
 
 test("gift mode: no friends, friends arriving, a blank message sent empty, the gift in the friend's inbox", async () => {
   state().shopOverride = offer;
-  await asPlayer("dev-player-itai", "POST", "/api/friends/add", { name: "Noa" });
-  await asPlayer("dev-player-noa", "POST", "/api/friends/accept", { id: "3" });
   const itai = await openLauncher(ctx.world, { hash: "#token=dev-player-itai", clock: true });
   await until(() => shown(itai, "profileBox"), "Itai's profile");
   const page = await shopPage("dev-player-noa");
+  // friends made after the page's own loads
+  await asPlayer("dev-player-itai", "POST", "/api/friends/add", { name: "Noa" });
+  await asPlayer("dev-player-noa", "POST", "/api/friends/accept", { id: "3" });
   // the page has not loaded friends yet; the load the sheet starts is slow
   await control("/__dev/fault", { path: "/api/friends", delayMs: 1500, times: 1 });
   await page.click('#daily button[data-gift="pick.hammer"]');

@@ -86,7 +86,7 @@ export async function loadAdmin() {
   try {
     showStats(await callServer("GET", "/api/admin/stats"));
   } catch (e) {
-    showToast(e.message, true);
+    toastFailure(e);
   }
   try {
     showShop((await callServer("GET", "/api/shop")).shop);

@@ -20,7 +20,7 @@ export function playerLine(user) {
   return user.banned === true ? `${line} · חסום` : line;
 }
 
-export const chooseText = "בחר שחקן: לחץ \"חפש\" כדי לבחור את השחקן שבשדה";
+export const chooseText = "בחר שחקן – לחץ \"חפש\" כדי לבחור את השחקן שבשדה";
 
 export const lockerLine = (user) => `${user.name} · ${ownedCount(user)} פריטים`;
 

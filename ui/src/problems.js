@@ -26,12 +26,12 @@ const rules = [
   },
   { test: (m, s) => s === 401 || /^unauthorized$/i.test(m), what: "ההתחברות פגה", todo: "התחבר שוב עם Discord." },
   {
-    test: (m, s) => s >= 500 || /\b(HTTP|שגיאה) 5\d\d\b/.test(m),
+    test: (m, s) => s >= 500 || /(HTTP|שגיאה) 5\d\d\b/.test(m),
     what: "השרת נתקל בתקלה",
     todo: "נסה שוב בעוד כמה דקות.",
   },
   {
-    test: (m, s) => (s >= 400 && s < 500) || /\b(HTTP|שגיאה) 4\d\d\b|^forbidden$/i.test(m),
+    test: (m, s) => (s >= 400 && s < 500) || /(HTTP|שגיאה) 4\d\d\b|^forbidden$/i.test(m),
     what: "השרת סירב לבקשה",
     todo: "נסה שוב, ואם זה חוזר פנה לתמיכה.",
   },
