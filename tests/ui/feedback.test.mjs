@@ -25,9 +25,13 @@ async function install(page) {
   await until(async () => (await text(page, "mainBtn")) === "שחק" && !(await page.locator("#mainBtn").isDisabled()), "the installed game", 60_000);
 }
 
+// A launcher of its own, with nothing installed.
+const freshLauncher = () => ctx.world.withoutLauncher(async () => {});
+
 const enabledShopButtons = (page) => page.locator("#p-shop .item button:not([disabled])").count();
 
 test("an outage keeps the session: banner with countdown, play, disabled shop, notes, retry now; only a 401 ends it", async () => {
+  await freshLauncher();
   state().shopOverride = offer;
   const page = await openLauncher(ctx.world, { hash: "#token=dev-player-noa", clock: true, reducedMotion: "reduce" });
   await signedIn(page);
@@ -158,6 +162,7 @@ test("the purchase sheet: modal with preview, price and balance after; focus hel
 });
 
 test("long work shows itself: a placeholder before the first state, the check, and retries between attempts", async () => {
+  await freshLauncher();
   const context = await ctx.world.browser.newContext({ viewport: widths[0] });
   const page = await context.newPage();
   let release;
@@ -236,7 +241,8 @@ test("friends: one request per send, bad messages in red, incoming requests coun
   await page.clock.runFor(30_000);
   await until(async () => (await nav.locator(".badge").count()) === 1, "the badge");
   assert.equal(await nav.locator(".badge").textContent(), "1");
-  assert.equal(await nav.getAttribute("aria-label"), "חברים · בקשת חברות אחת חדשה");
+  assert.equal(await nav.locator(".sr").textContent(), ", בקשת חברות אחת חדשה");
+  assert.equal(await nav.locator(".badge").getAttribute("aria-hidden"), "true");
   await page.context().close();
 });
 
@@ -271,6 +277,7 @@ test("news with a 200-character word and an English-first body fits its card at 
 });
 
 test("settings and admin cannot surprise: install buttons need a game, armed buttons fall back, shop lists search", async () => {
+  await freshLauncher();
   const page = await openLauncher(ctx.world, { hash: "#token=dev-admin-token", clock: true });
   await signedIn(page);
   await until(async () => !(await page.locator("#mainBtn").isDisabled()), "the offer");

@@ -3,7 +3,7 @@
 // record, which is drawn again.
 import { page, sessionHeld, signedIn } from "./state.js";
 import { callServer, unreachable } from "./api.js";
-import { friendsView, offlineHint, requestsLabel, signedOutHint } from "./friends_view.js";
+import { friendsView, offlineHint, requestsText, signedOutHint } from "./friends_view.js";
 import { setOffline } from "./offline.js";
 import { validName } from "./text.js";
 import { onPageEnter } from "./pages.js";
@@ -39,20 +39,18 @@ function takeLists(lists) {
 export function showRequestBadge() {
   const n = signedIn() && Array.isArray(page.friendLists.incoming) ? page.friendLists.incoming.length : 0;
   const btn = document.querySelector('#nav button[data-p="friends"]');
-  let badge = btn.querySelector(".badge");
-  if (n === 0) {
-    badge?.remove();
-    btn.removeAttribute("aria-label");
-    return;
-  }
-  if (!badge) {
-    badge = document.createElement("span");
-    badge.className = "badge";
-    badge.setAttribute("aria-hidden", "true");
-    btn.append(badge);
-  }
+  btn.querySelector(".badge")?.remove();
+  btn.querySelector(".sr")?.remove();
+  if (n === 0) return;
+  const badge = document.createElement("span");
+  badge.className = "badge";
+  badge.setAttribute("aria-hidden", "true");
   badge.textContent = String(n);
-  btn.setAttribute("aria-label", requestsLabel(n));
+  // a reader hears the label, then what the number means
+  const said = document.createElement("span");
+  said.className = "sr";
+  said.textContent = requestsText(n);
+  btn.append(badge, said);
 }
 
 export function renderFriends() {

@@ -3,7 +3,7 @@ import { escapeHtml } from "./text.js";
 
 export const signedOutHint = '<p class="hint">התחבר עם Discord כדי לראות חברים.</p>';
 export const offlineHint = '<p class="hint">השרת לא זמין. החברים יופיעו כשהחיבור יחזור.</p>';
-export const requestsLabel = (n) => (n === 1 ? "חברים · בקשת חברות אחת חדשה" : `חברים · ${n} בקשות חברות חדשות`);
+export const requestsText = (n) => (n === 1 ? ", בקשת חברות אחת חדשה" : `, ${n} בקשות חברות חדשות`);
 const noFriendsHint = '<p class="hint">עוד אין לך חברים.</p>';
 
 const name = (p) => `<b class="fname">${escapeHtml(p.name)}</b>`;

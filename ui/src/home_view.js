@@ -4,6 +4,13 @@ import { escapeHtml, newsDate } from "./text.js";
 const welcome =
   '<article><h5>ברוכים הבאים!</h5><p>חנות חדשה כל יום, קבוצות עם חברים ושרת אונליין עד 50 שחקנים.</p></article>';
 
+// One paragraph per line of the body, each taking the direction of its own text,
+// so that an English line does not turn the Hebrew one after it around.
+function paragraphs(body) {
+  const lines = String(body ?? "").split(/\r?\n/).filter((l) => l.trim() !== "");
+  return (lines.length ? lines : [""]).map((l) => `<p dir="auto">${escapeHtml(l)}</p>`).join("");
+}
+
 export function newsHtml(list) {
   if (!Array.isArray(list) || list.length === 0) return welcome;
   return list
@@ -14,7 +21,7 @@ export function newsHtml(list) {
       return (
         `<article><div class="when">${escapeHtml(when)}</div>` +
         // titles and bodies may be written in either direction
-        `<h5 dir="auto">${escapeHtml(n.title)}</h5><p dir="auto">${escapeHtml(n.body)}</p></article>`
+        `<h5 dir="auto">${escapeHtml(n.title)}</h5>${paragraphs(n.body)}</article>`
       );
     })
     .join("");

@@ -56,7 +56,9 @@ export function explain(message, status) {
   const head = headOf(m);
   // a sentence of the server or launcher without a lower-level tail is shown as it is
   if (!head && hebrew.test(m) && !bareCode.test(m)) return { plain: m, tech: "" };
-  const rule = rules.find((r) => r.test(m, status));
+  // the launcher's own words come first; the rule reads the lower-level text after them
+  const tail = head ? m.slice(head.length + 2) : m;
+  const rule = rules.find((r) => r.test(tail, status));
   const what = head || rule?.what || "משהו השתבש";
   const todo = rule?.todo ?? "נסה שוב.";
   return { plain: `${what}. ${todo}`, tech: m };

@@ -116,6 +116,22 @@ function holdFocus(on) {
   for (const el of document.querySelectorAll("aside, main")) el.inert = on || locked;
 }
 
+// Tab and Shift+Tab go round the sheet's own controls.
+function keepTabInside(ev) {
+  const controls = [...$("buyOv").querySelectorAll("button, select, input, summary")].filter((el) => !el.disabled && el.offsetParent !== null);
+  if (controls.length === 0) return ev.preventDefault();
+  const first = controls[0];
+  const last = controls.at(-1);
+  const at = document.activeElement;
+  if (ev.shiftKey && (at === first || !controls.includes(at))) {
+    ev.preventDefault();
+    last.focus();
+  } else if (!ev.shiftKey && (at === last || !controls.includes(at))) {
+    ev.preventDefault();
+    first.focus();
+  }
+}
+
 function closeSheet() {
   const was = pending;
   $("buyOv").hidden = true;
@@ -172,6 +188,7 @@ function attachSheet() {
   const overlay = $("buyOv");
   overlay.addEventListener("keydown", (ev) => {
     if (ev.key === "Escape" && !sending) closeSheet();
+    if (ev.key === "Tab") keepTabInside(ev);
   });
   // a click on the backdrop, outside the sheet, closes it
   overlay.addEventListener("click", (ev) => {
