@@ -126,6 +126,8 @@ test("buttons answer hover, press and keyboard focus", async () => {
   assert.equal(await page.evaluate(() => document.activeElement?.id), "mainBtn");
   assert.equal((await look("#mainBtn")).outline, "solid rgb(255, 201, 51)");
   await page.context().close();
+  // the game installed here must not change what the later tests start from
+  await ctx.world.withoutLauncher(async () => {});
 });
 
 test("the main button does nothing before the first launcher state is drawn", async () => {

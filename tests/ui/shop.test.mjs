@@ -58,7 +58,7 @@ const cards = (page, grid) =>
 test("cards: featured and daily prices, tags, an unknown id, previews, and screenshots", async () => {
   state().shopOverride = offer;
   const page = await shopPage("dev-player-noa");
-  assert.equal(await page.locator("#p-shop h4").first().textContent(), "מוצגים · 20% הנחה");
+  assert.equal(await page.locator("#p-shop h3").first().textContent(), "מוצגים · 20% הנחה");
   assert.deepEqual(await cards(page, "featured"), [
     "item big | - | אפי · סקין | השוטר | 1400>1100 -20% | קנה+מתנה",
     "item big | - | אפי · מצנח | סערה | 1400>1100 -20% | קנה+מתנה",
