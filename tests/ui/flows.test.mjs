@@ -96,6 +96,8 @@ test("install from the main button with the progress bar, then sign in from it a
   await page.click('#nav button[data-p="home"]');
   await page.click('#nav button[data-p="settings"]');
   assert.equal(await text(page, "uninstall"), "לחץ שוב לאישור", "the mark survives page switches");
+  // the mark falls back after 5 s (feedback.test.mjs checks it on the fake clock); a slow run arms it again
+  if ((await page.locator("#uninstall").getAttribute("data-sure")) !== "1") await page.click("#uninstall");
   await page.click("#uninstall");
   await until(async () => (await text(page, "pageTitle")) === "בית", "the home page");
   await offer(page, "התקן");

@@ -15,6 +15,7 @@ export async function loadFriends() {
   if (!signedIn()) {
     // during an outage the page says so instead of asking to sign in
     $("fList").innerHTML = sessionHeld() ? offlineHint : signedOutHint;
+    drawn = "";
     return;
   }
   let answer;
@@ -29,10 +30,14 @@ export async function loadFriends() {
   takeLists(answer);
 }
 
-// A new friends record: drawn, and its incoming requests counted on the navigation.
+// The record last drawn, so that an unchanged one is not drawn again and a row
+// under the pointer or the keyboard stays where it is.
+let drawn = "";
+
+// A new friends record: drawn when it changed, its requests counted on the navigation.
 function takeLists(lists) {
   page.friendLists = lists;
-  renderFriends();
+  if (JSON.stringify(lists) !== drawn) renderFriends();
 }
 
 // The number of incoming requests on the friends button; none while signed out.
@@ -54,6 +59,7 @@ export function showRequestBadge() {
 }
 
 export function renderFriends() {
+  drawn = JSON.stringify(page.friendLists);
   const view = friendsView(page.friendLists);
   $("fReqTitle").hidden = !view.showRequests;
   $("fReqs").innerHTML = view.requests;
