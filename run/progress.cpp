@@ -76,6 +76,9 @@ bool RunRecord::beginPublish() {
 
 void RunRecord::finish(const Result<void>& result, const std::function<void(Progress&)>& onDone) {
     update([&](Progress& p) {
+        // No file is being fetched any more.
+        p.attempt = p.attempts = 0;
+        p.retryIn = 0;
         if (result) {
             p.state = RunState::done;
             if (onDone) onDone(p);

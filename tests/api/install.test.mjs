@@ -40,7 +40,8 @@ describe('install and update', () => {
       { ...state.progress, speed: 0, diskFree: 0 },
       { state: 'done', done: release.total, total: release.total, file: release.files.at(-1).path, speed: 0, error: '',
         remoteVersion: release.version, needBytes: 0, needFiles: 0, checked: true, note: '',
-        filesDone: release.files.length, filesTotal: release.files.length, diskNeed: release.total, diskFree: 0 },
+        filesDone: release.files.length, filesTotal: release.files.length, diskNeed: release.total, diskFree: 0,
+        attempt: 0, attempts: 0, retryIn: 0 },
     );
     assert.ok(state.progress.diskFree > release.total, 'the free space of the volume');
     assert.equal(state.installed, true);
