@@ -87,9 +87,7 @@ test("install from the main button with the progress bar, then sign in from it a
   assert.equal(await text(page, "stTitle"), "המשחק נפתח בחלון נפרד…");
   assert.equal(await text(page, "verLine"), "לאנצ'ר 3.5.5 · משחק ui-1.0");
 
-  // uninstall: refused while the started game still runs (a slow start under Wine), so wait for it to close
-  await until(() => page.evaluate(() => fetch("/api/state").then((r) => r.json()).then((s) => s.gameRunning !== true)), "the game closed", 30_000);
-  // the first click only arms the button
+  // uninstall: the first click only arms the button
   await page.click('#nav button[data-p="settings"]');
   await page.click("#uninstall");
   assert.equal(await text(page, "uninstall"), "לחץ שוב לאישור");
