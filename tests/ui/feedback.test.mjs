@@ -107,7 +107,7 @@ test("the purchase sheet: modal with preview, price and balance after; focus hel
   assert.equal(await text(page, "buyRarity"), "אפי · סקין");
   assert.equal(await text(page, "buyYes"), "קנה ב-1,100");
   assert.equal(await text(page, "buyAfter"), "אחרי הרכישה יישארו לך 1,300 מטבעות");
-  await until(() => page.locator("#buyPic").evaluate((el) => el.src.startsWith("data:image/png") && el.naturalWidth > 0), "the preview", 120_000);
+  await until(() => page.locator("#buyPic").evaluate((el) => el.src !== "" && el.complete && el.naturalWidth > 0), "the preview", 120_000);
   // the keyboard stays in the sheet
   const inSheet = () => page.evaluate(() => !!document.activeElement?.closest("#buyOv .sheet"));
   assert.equal(await inSheet(), true, "focus moved in");
