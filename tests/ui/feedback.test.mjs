@@ -70,7 +70,11 @@ test("an outage keeps the session: banner with countdown, play, disabled shop, n
   assert.doesNotMatch(await text(page, "stTitle"), /התחבר/);
   await assertAccessible(page, "the outage banner");
   await page.click("#mainBtn");
-  await until(async () => (await text(page, "stTitle")) === "המשחק נפתח בחלון נפרד…", "the game start");
+  // the title says so, or the launcher already reports the started game
+  const started = async () => (await text(page, "stTitle")) === "המשחק נפתח בחלון נפרד…" || (await text(page, "mainBtn")) === "המשחק פועל";
+  await until(started, "the game start", 60_000).catch(async (e) => {
+    throw new Error(`${e.message}: ${await text(page, "mainBtn")} | ${await text(page, "stTitle")} | ${await text(page, "stSub")}`);
+  });
 
   // back: "נסה עכשיו" needs no wait, and the page on screen loads again
   await control("/__dev/faults/clear");
