@@ -412,6 +412,9 @@ test("publishing a release folder and a launcher package through the dialogs", {
     const progress = await page.evaluate(() => fetch("/api/state").then((r) => r.json()).then((s) => s.progress));
     assert.equal(progress.state, "done");
     assert.equal(await text(page, "stSub"), "", "no error");
+    // the note shows whatever the install row offers, also with no game on this machine
+    assert.equal(progress.note, "הגרסה פורסמה");
+    assert.ok((await text(page, "stTitle")).startsWith("הגרסה פורסמה"), await text(page, "stTitle"));
     await control("/__dev/faults/clear");
 
     answer(zip);
