@@ -17,7 +17,7 @@ export const DEV_PORT = 47300;
 export const DEV_URL = `http://127.0.0.1:${DEV_PORT}`;
 
 // The sample release carries the Game.exe built beside the launcher under test.
-function chooseSampleGame() {
+export function chooseSampleGame() {
   if (process.env.ZAVU_SAMPLE_GAME) return;
   const launcher = path.resolve(REPO, process.env.ZAVU_LAUNCHER || 'build/dev/zavu-launcher');
   const game = path.join(path.dirname(launcher), 'tools', 'samplegame', 'Game.exe');

@@ -80,7 +80,7 @@ test("a download the player controls: paused, resumable, the running game, missi
     ["paused while the game runs", state({ state: "paused", done: 1, total: 2 }, { gameRunning: true }), "המשך", "update", false, "ההורדה הושהתה · 0.0 MB מתוך 0.0 MB", "", false],
     ["left over from a closed window", state({ needFiles: 5, needBytes: 3_000_000 }, { installed: false, resumable: true }), "המשך", "update", true, "ההורדה הושהתה · נותרו 3.0 MB", "", false],
     ["resumable but current", state({}, { resumable: true }), "שחק", "", true, "המשחק מעודכן", "", false],
-    ["game running", state({}, { gameRunning: true }), "המשחק פועל", "", false, "המשחק מעודכן", "", false],
+    ["game running", state({}, { gameRunning: true }), "המשחק פועל", "", false, "המשחק נפתח בחלון נפרד…", "", false],
     ["game running, update needed", state({ needFiles: 2, needBytes: 10 }, { gameRunning: true }), "המשחק פועל", "", false, "עדכון זמין · 2 קבצים · 0.0 MB", "", false],
     ["too little room", state({ needFiles: 2, needBytes: 9_000_000, diskNeed: 9_000_000, diskFree: 4_000_000 }, { installed: false }), "התקן", "", true, "הורדה של 9.0 MB", "אין מספיק מקום בדיסק · חסר 5.0 MB", true],
     ["room unknown", state({ needFiles: 2, needBytes: 9_000_000, diskNeed: 9_000_000, diskFree: -1 }, { installed: false }), "התקן", "", true, "הורדה של 9.0 MB", "", false],

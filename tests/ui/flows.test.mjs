@@ -4,6 +4,10 @@
 // sign-ins that fail or never finish.
 import { test } from "node:test";
 import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { BINARY, WINE } from "../api/launcher.mjs";
+import { formatMB } from "../../ui/src/text.js";
 import { control, openLauncher, shown, text, until, useWorld } from "./harness.mjs";
 
 const ctx = useWorld();
@@ -25,21 +29,23 @@ async function finishSignIn(pick) {
   };
 }
 
-// A release whose Game.exe this machine can run, in a few files so the bar moves.
+// A Game.exe this machine can run and whose end the launcher sees: under Wine a
+// script would run outside Wine's processes, so the Windows sample game is used.
+const windowsGame = path.join(path.dirname(BINARY), "tools", "samplegame", "Game.exe");
+const game = WINE ? { path: "Game.exe", base64: fs.readFileSync(windowsGame).toString("base64") } : { path: "Game.exe", text: "#!/bin/sh\nexit 0\n" };
+// ... in a few files so the bar moves.
 const release = {
   version: "ui-1.0",
-  files: [
-    { path: "Game.exe", text: "#!/bin/sh\nexit 0\n" },
-    ...[1, 2, 3].map((i) => ({ path: `web/pak${i}.bin`, base64: Buffer.alloc(400_000, i).toString("base64") })),
-  ],
+  files: [game, ...[1, 2, 3].map((i) => ({ path: `web/pak${i}.bin`, base64: Buffer.alloc(400_000, i).toString("base64") }))],
 };
+const releaseBytes = 1_200_000 + (WINE ? fs.statSync(windowsGame).size : 18);
 
 test("install from the main button with the progress bar, then sign in from it and play", async () => {
   await control("/__dev/release", release);
   const page = await openLauncher(ctx.world);
   await offer(page, "התקן");
   // The first offer may still be the last check's; wait for this release's size.
-  const total = "1.2 MB";
+  const total = formatMB(releaseBytes);
   await until(async () => (await text(page, "stTitle")) === `הורדה של ${total}`, "the offer's size");
   // slow blobs keep the download visible long enough to look at
   await control("/__dev/fault", { prefix: "/game/blob/", delayMs: 700 });
@@ -87,6 +93,8 @@ test("install from the main button with the progress bar, then sign in from it a
   assert.equal(await text(page, "stTitle"), "המשחק נפתח בחלון נפרד…");
   assert.equal(await text(page, "verLine"), "לאנצ'ר 3.5.5 · משחק ui-1.0");
 
+  // uninstall is refused while the started game runs; under Wine it may take a while to close
+  await until(() => page.evaluate(() => fetch("/api/state").then((r) => r.json()).then((s) => s.gameRunning !== true)), "the game closed", 30_000);
   // uninstall: the first click only arms the button
   await page.click('#nav button[data-p="settings"]');
   await page.click("#uninstall");

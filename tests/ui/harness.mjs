@@ -9,11 +9,14 @@ import { after, afterEach, before, beforeEach } from "node:test";
 import { chromium } from "playwright-core";
 import { createDevServer } from "../../tools/devserver/server.mjs";
 import { REPO, makeTempDir, sleep, startLauncher, teardown } from "../api/launcher.mjs";
+import { chooseSampleGame } from "../api/devserver.mjs";
 
 export const DEV_PORT = 47300;
 export const SHOTS = path.join(REPO, "build", "screenshots");
 
 async function devServer() {
+  // under Wine the release must carry the Windows sample game, whose end the launcher can see
+  chooseSampleGame();
   for (let i = 0; ; i++) {
     try {
       return await createDevServer({ port: DEV_PORT });

@@ -60,7 +60,9 @@ export function playBarView(state, signedIn, live = {}) {
   const failed = p.state === "error";
   const room = failed ? "" : roomSub(p);
   const view = { ...offer, enabled: true, sub: failed ? p.error ?? "" : room, subBad: failed || room !== "", percent: null };
-  if (state.gameRunning) return { ...view, label: "המשחק פועל", cls: "", enabled: false };
+  // the title of a started game holds while it runs, instead of flickering back at the next poll
+  const title = offer.label === "שחק" ? "המשחק נפתח בחלון נפרד…" : view.title;
+  if (state.gameRunning) return { ...view, title, label: "המשחק פועל", cls: "", enabled: false };
   return view;
 }
 
