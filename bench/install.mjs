@@ -119,7 +119,7 @@ async function referenceInstall(manifest, { sync, parallel = 0 }) {
   return t;
 }
 
-async function freshInstall(binary, server) {
+async function freshInstall(binary) {
   const dataDir = tmp('launcher');
   const l = await startLauncher(binary, dataDir);
   const t = await launcherInstall(l);
@@ -138,7 +138,7 @@ async function compareInstall(name, binary, server, source, { onDisk, sync, goal
   const reference = references.map(() => []);
   for (let rep = 0; rep < REPS; rep++) {
     for (const [i, r] of references.entries()) reference[i].push(await referenceInstall(manifest, { sync, ...r }));
-    launcher.push((await freshInstall(binary, server)).t);
+    launcher.push((await freshInstall(binary)).t);
   }
   const l = Math.min(...launcher);
   console.log(`${LABEL}${name}: launcher ${fmt(launcher)} s; each: ${launcher.map((t) => t.toFixed(2)).join(' ')}`);
@@ -212,7 +212,7 @@ async function main() {
         const src = tmp('mem');
         writeRandomFile(path.join(src, 'huge.pak'), size);
         await server.control('/__dev/release/folder', { dir: src, version: 'mem', onDisk: true });
-        const { peak } = await freshInstall(binary, server);
+        const { peak } = await freshInstall(binary);
         console.log(`peak resident memory, one file of ${size / MiB} MiB: ${(peak / 1024).toFixed(1)} MiB (goal < 64 MiB, flat)`);
         fs.rmSync(src, { recursive: true, force: true });
       }

@@ -189,5 +189,5 @@ void runCheck(Installer& in) {
     auto result = check(in);
     // A big release's texts and lists are gone again; so should their pages be.
     releaseFreedMemory();
-    in.state.run().endCheck(*mark, std::move(result));
+    in.state.run().endCheck(*mark, result);
 }

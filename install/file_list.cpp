@@ -9,11 +9,11 @@ constexpr char kDigits[] = "0123456789abcdef";
 
 // The value of each lowercase hex digit, -1 for every other byte: a table,
 // because the digits of a hash are random and would defeat branch prediction.
-constexpr std::array<std::int8_t, 256> kValues = [] {
-    std::array<std::int8_t, 256> v{};
+constexpr std::array<std::int16_t, 256> kValues = [] {
+    std::array<std::int16_t, 256> v{};
     v.fill(-1);
-    for (int c = '0'; c <= '9'; ++c) v[c] = static_cast<std::int8_t>(c - '0');
-    for (int c = 'a'; c <= 'f'; ++c) v[c] = static_cast<std::int8_t>(c - 'a' + 10);
+    for (int c = '0'; c <= '9'; ++c) v[c] = static_cast<std::int16_t>(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c) v[c] = static_cast<std::int16_t>(c - 'a' + 10);
     return v;
 }();
 

@@ -30,7 +30,7 @@ Result<Manifest> parseManifestGeneral(std::string_view text) {
         m.files->reserve(files->size());
         for (const Json& item : *files) {
             FileEntry entry = TRY(parseEntry(item));
-            m.files->push_back(std::move(entry));
+            m.files->push_back(entry);
         }
     }
     return m;

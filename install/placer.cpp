@@ -11,6 +11,7 @@ namespace {
 std::optional<std::pair<std::size_t, Error>> place(std::vector<Placer::Item>& batch,
                                                    PlacementLog* log) {
     std::vector<OutputFile*> files;
+    files.reserve(batch.size());
     for (auto& item : batch) files.push_back(&item.file.file);
     const auto flushed = OutputFile::flushAll(files);
     std::optional<std::pair<std::size_t, Error>> failure;

@@ -549,6 +549,7 @@ void LocalServer::Impl::becameEvictable() {
 
 LocalServer::LocalServer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
+// NOLINTNEXTLINE(bugprone-exception-escape): a join that throws leaves nothing sound to do
 LocalServer::~LocalServer() {
     closeAll();
     impl_->workers.stop();

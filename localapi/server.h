@@ -34,7 +34,7 @@ public:
     // Binds 127.0.0.1:port; fails when the port cannot be had.
     static Result<std::unique_ptr<LocalServer>> listen(std::uint16_t port,
                                                        ServerLimits limits = {});
-    ~LocalServer();
+    ~LocalServer();  // NOLINT(bugprone-exception-escape): see server.cpp
 
     std::uint16_t port() const;
     // Starts serving on a background task; returns at once.

@@ -120,6 +120,7 @@ std::string contentTypeFor(std::string_view name) {
         {".jpg", "image/jpeg"},
         {".js", "text/javascript; charset=utf-8"},
         {".json", "application/json"},
+        {".map", "application/json"},
         {".mjs", "text/javascript; charset=utf-8"},
         {".png", "image/png"},
         {".svg", "image/svg+xml"},

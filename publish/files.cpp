@@ -20,7 +20,8 @@ struct UploadState {
 
 Result<std::size_t> readUpload(UploadState& s, char* buffer, std::size_t cap) {
     if (s.left == 0) return std::size_t{0};
-    const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(s.left, cap));
+    const std::size_t want =
+        static_cast<std::size_t>(std::min(s.left, static_cast<std::int64_t>(cap)));
     const std::size_t got = TRY(s.in.read(buffer, want));
     if (got < want) return fail("read " + pathToUtf8(s.file) + ": the file became shorter");
     s.left -= static_cast<std::int64_t>(got);

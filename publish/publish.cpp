@@ -19,7 +19,7 @@ fs::path onDisk(const fs::path& folder, const std::string& manifestPath) {
     return folder / pathFromUtf8(manifestPath);
 }
 
-HttpRequest authorized(const PublishJob& job, std::string method, std::string path,
+HttpRequest authorized(const PublishJob& job, std::string method, const std::string& path,
                        std::string contentType) {
     return {.method = std::move(method),
             .url = job.serverUrl + path,
@@ -70,7 +70,7 @@ bool isReleaseFolder(const fs::path& folder) {
 
 Result<void> publish(const PublishJob& job, const Transport& http, RunRecord& run) {
     std::vector<FileEntry> entries = TRY(collectRelease(job.folder));
-    const Manifest manifest = TRY(buildManifest(localTimeNow(), std::move(entries)));
+    const Manifest manifest = TRY(buildManifest(localTimeNow(), entries));
     run.update([&](Progress& p) { p.total = manifest.total; });
     std::int64_t handled = 0;
     for (const FileEntry& entry : *manifest.files) {

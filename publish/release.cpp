@@ -24,7 +24,8 @@ bool validUtf8(std::string_view s) {
         if (c < 0x80) {
             ++i;
             continue;
-        } else if (c >= 0xC2 && c <= 0xDF) {
+        }
+        if (c >= 0xC2 && c <= 0xDF) {
             n = 1;
         } else if (c >= 0xE0 && c <= 0xEF) {
             n = 2;
@@ -156,10 +157,10 @@ std::tm localTimeNow() {
     return t ? *t : std::tm{};
 }
 
-Result<Manifest> buildManifest(const std::tm& localTime, std::vector<FileEntry> entries) {
+Result<Manifest> buildManifest(const std::tm& localTime, const std::vector<FileEntry>& entries) {
     Manifest m;
     m.version = TRY(releaseVersion(localTime, entries));
     for (const auto& e : entries) m.total += e.size;
-    m.files = std::move(entries);
+    m.files = entries;
     return m;
 }

@@ -31,4 +31,4 @@ Result<std::string> releaseVersion(const std::tm& localTime, const std::vector<F
 // The current local time.
 std::tm localTimeNow();
 
-Result<Manifest> buildManifest(const std::tm& localTime, std::vector<FileEntry> entries);
+Result<Manifest> buildManifest(const std::tm& localTime, const std::vector<FileEntry>& entries);

@@ -1,6 +1,6 @@
 #!/usr/bin/env node
 // Builds the tree the launcher embeds:
-//   node ui/build.mjs --out DIR [--stamp FILE] [--depfile FILE --target NAME]
+//   node ui/build.mjs --out DIR [--sourcemap] [--stamp FILE] [--depfile FILE --target NAME]
 // DIR is emptied and refilled with index.html, app.js (the bundle of src/ with
 // the parts of three.js it uses), picture_worker.js (the worker that draws item
 // pictures), the fonts, the images, the web-app manifest
@@ -38,6 +38,7 @@ async function bundleOne(entry, name) {
     target: "chrome109",
     minify: true,
     legalComments: "none",
+    sourcemap: args.includes("--sourcemap") ? "linked" : false,
     metafile: true,
     logLevel: "warning",
   });

@@ -37,12 +37,13 @@ std::vector<std::string> buildEnvironment(
         for (const auto& [k, v] : overrides) replaced = replaced || k == name;
         if (!replaced) out.push_back(std::move(entry));
     }
-    for (const auto& [k, v] : overrides) out.push_back(k + "=" + v);
+    for (const auto& [k, v] : overrides) out.push_back(std::string(k).append("=").append(v));
     return out;
 }
 
 std::vector<char*> pointers(std::vector<std::string>& items) {
     std::vector<char*> out;
+    out.reserve(items.size() + 1);
     for (auto& s : items) out.push_back(s.data());
     out.push_back(nullptr);
     return out;

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { startLauncher, makeTempDir, post, sleep, getState, WINE } from './launcher.mjs';
-import { publish, update, blobPath, assertInstalled, listFiles, waitUntilSettled } from './install_helpers.mjs';
+import { publish, update, blobPath, assertInstalled, listFiles } from './install_helpers.mjs';
 import { startDevServer } from './devserver.mjs';
 
 async function checkState(l) {

@@ -333,8 +333,24 @@ export function raw(port, bytes, { timeoutMs = 15_000 } = {}) {
     let failed = false;
     track(port, s);
     s.on('error', (e) => { failed = true; clearTimeout(timer); explained(port, e).then(reject); });
-    s.on('close', () => { clearTimeout(timer); if (!failed) resolve(Buffer.concat(chunks)); });
+    s.on('close', () => {
+      clearTimeout(timer);
+      if (failed) return;
+      const answer = Buffer.concat(chunks);
+      if (answer.length > 0) return resolve(answer);
+      silentClose(port).then((death) => (death ? reject(death) : resolve(answer)));
+    });
   });
+}
+
+// A connection closed without a word. Under Wine the Wine server holds the
+// sockets of a killed launcher and closes them in order, so its death can
+// reach the client as a clean close before the exit shows: wait for it.
+async function silentClose(port) {
+  const entry = watched.get(port);
+  if (!entry) return null;
+  if (!entry.death) await Promise.race([exited(entry.run.proc), sleep(GONE_GRACE_MS)]);
+  return entry.death;
 }
 
 export function assertError(res, status, message) {

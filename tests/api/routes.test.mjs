@@ -160,6 +160,19 @@ describe('routes', () => {
     assert.ok((await get(l, '/?v=2')).body.equals(index.body));
   });
 
+  test('the test builds carry the source map of app.js, naming the page modules', async () => {
+    const app = (await get(l, '/app.js')).text;
+    assert.match(app, /\n\/\/# sourceMappingURL=app\.js\.map\n?$/);
+    const map = await get(l, '/app.js.map');
+    assert.equal(map.status, 200);
+    assert.equal(map.headers['content-type'], 'application/json');
+    const { version, sources, sourcesContent } = JSON.parse(map.text);
+    assert.equal(version, 3);
+    const main = sources.findIndex((s) => s.endsWith('ui/src/main.js'));
+    assert.ok(main >= 0, sources.join(' '));
+    assert.match(sourcesContent[main], /import/);
+  });
+
   test('text files go out gzipped to a client that takes gzip, unpacked to one that does not', async () => {
     for (const p of ['/', '/app.js', '/models/kid.txt']) {
       const plain = await get(l, p);

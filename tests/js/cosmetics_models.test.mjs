@@ -56,13 +56,12 @@ for (const { id } of baseSkins) {
     assert.equal(mesh.material.roughness, 0.82);
     assert.equal(mesh.material.vertexColors, true);
 
-    let skin = 0, hair = 0, count = 0, minY = Infinity, maxY = -Infinity;
+    let skin = 0, hair = 0, minY = Infinity, maxY = -Infinity;
     for (const m of meshes) {
       const g = m.geometry;
       for (const a of ["position", "normal", "color", "skinIndex", "skinWeight"]) assert.ok(g.getAttribute(a), `${a}`);
       assert.equal(g.getAttribute("skinIndex").itemSize, 4);
       const c = g.getAttribute("color"), p = g.getAttribute("position"), w = g.getAttribute("skinWeight");
-      count += p.count;
       for (let i = 0; i < c.count; i++) {
         const rgb = [c.getX(i), c.getY(i), c.getZ(i)];
         if (isSkinTone(...rgb)) skin++;

@@ -9,7 +9,6 @@ const ctx = useWorld();
 
 const noFriends = 'אין לך עדיין חברים. מוסיפים חברים בעמוד "חברים".';
 const state = () => ctx.world.dev.dev.state;
-const player = (name) => state().players.find((p) => p.name === name);
 
 // The day's offer for the test: two epic skins, one featured and one daily; Noa owns pick.default.
 const offer = {

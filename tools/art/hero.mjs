@@ -26,6 +26,7 @@ export async function makeHero(page, outDir, { width = 2400, height = 840 } = {}
   for (const [role, id] of Object.entries(cast)) chars[role] = fs.readFileSync(path.join(models, id + ".txt"), "utf8").trim();
   await page.setContent("<!doctype html><body style='margin:0'></body>");
   await page.addScriptTag({ content: built.outputFiles[0].text });
-  const url = await page.evaluate(([w, h, c]) => heroScene.renderHero(w, h, c), [width, height, chars]);
+  // heroScene is the bundle's global in the page
+  const url = await page.evaluate(([w, h, c]) => window.heroScene.renderHero(w, h, c), [width, height, chars]);
   fs.writeFileSync(path.join(outDir, "hero.jpg"), dataBytes(url));
 }

@@ -36,14 +36,6 @@ function noiseMix(a, b, f = 31) {
   };
 }
 
-function torsoFn(shirt, { belt, pants, y = 0.975 } = {}) {
-  return (fig) => (p) => (p[1] > y ? resolve(shirt, p) : p[1] > 0.925 && belt ? col(belt) : col(pants ?? fig.pants));
-}
-
-function resolve(c, p) {
-  return typeof c === "function" ? c(p) : col(c);
-}
-
 // Helpers for extras.
 function cap(fig, { colour, brim = true, h = 0.07, brimColour, back = false }) {
   const s = fig.s;
@@ -80,7 +72,6 @@ function glasses(fig, { colour = "#222222", lens = null, metal = true, dark = fa
 }
 
 function beard(fig, colour, { length = 0.03, moustache = true } = {}) {
-  const s = fig.s;
   fig.mesh.surface({
     fn: (u, v0) => {
       const v = lerp(0.0, 0.46, v0);
@@ -126,10 +117,6 @@ function spikes(fig, list, colour, tip, bone = head) {
       return d > 0.7 ? T : C;
     }, weights: bone });
   }
-}
-
-function leaf(fig, c, rot, size, colour) {
-  fig.mesh.ellipsoid({ c, r: [size * 0.45, 0.006, size], rot, segU: 14, segV: 6, colour: col(colour), weights: head });
 }
 
 
@@ -191,10 +178,6 @@ function vine(fig, { side, limb, y0, y1, turns, colour, thorn, phase = 0 }) {
   spikes(fig, list, colour, thorn, weights);
 }
 
-function hatBrim(fig, { y, rx, rz, colour, z = 0, tilt = 0, thick = 0.009 }) {
-  fig.mesh.ellipsoid({ c: [0, y, fig.s.hz + z], r: [rx, thick, rz], rot: [tilt, 0, 0], segU: 32, segV: 6, colour: col(colour), weights: head });
-}
-
 // Skin tones, all within what recolouring counts as skin.
 const SKIN = { fair: "#f0c4a4", light: "#e8b48e", tan: "#d09a70", olive: "#c68c62", brown: "#b07850", deep: "#a36c48" };
 
@@ -235,7 +218,7 @@ export const characters = {
     },
   },
   mom: {
-    shape: { build: { torso: 1.1, arms: 1.1, legs: 1.18, head: 1.08 }, hipW: 0.2, butt: 0.15, brow: -0.15, smile: 0.85, lid: 0.3, shoulder: 0.178, chestW: 0.172, chestD: 0.13, waist: 0.128, hipW: 0.168, butt: 0.13, thigh: 0.082, calf: 0.055, upper: 0.045, fore: 0.04, wrist: 0.031, neckR: 0.048, hw: 0.142, hh: 0.172, hd: 0.158, jaw: 0.36, chin: 0.012, sleeve: 0.95, hairThick: 0.11, hairline: [0.82, 0.5, 0.22] },
+    shape: { build: { torso: 1.1, arms: 1.1, legs: 1.18, head: 1.08 }, brow: -0.15, smile: 0.85, lid: 0.3, shoulder: 0.178, chestW: 0.172, chestD: 0.13, waist: 0.128, hipW: 0.168, butt: 0.13, thigh: 0.082, calf: 0.055, upper: 0.045, fore: 0.04, wrist: 0.031, neckR: 0.048, hw: 0.142, hh: 0.172, hd: 0.158, jaw: 0.36, chin: 0.012, sleeve: 0.95, hairThick: 0.11, hairline: [0.82, 0.5, 0.22] },
     palette: { eyes: "#6a8a3a", skin: SKIN.tan, hair: "#2a1510", shirt: "#d6457a", pants: "#3b4f7a", belt: "#3b4f7a", shoes: "#6b2a3a", sole: "#3a1a22", lips: "#c0605a" },
     extra(fig) {
       const s = fig.s;
@@ -533,7 +516,6 @@ export const characters = {
       sleeve: (p) => (p[1] > 1.1 ? col("#d3202f") : col("#141418")), pants: "#141418", belt: "#d3202f", shoes: "#d3202f", sole: "#141418", gloves: "#141418",
     },
     extra(fig) {
-      const s = fig.s;
       const list = [];
       for (let i = 0; i < 6; i++) {
         const v = 0.97 - i * 0.1;

@@ -78,7 +78,6 @@ function animations(bin, clips, boneNode) {
 
 export function writeGlb({ name, mesh, clips }) {
   const bin = new Bin();
-  const prims = mesh.prims.filter((p) => p.pos.length);
   const materials = [
     { name: "body", pbrMetallicRoughness: { baseColorFactor: [1, 1, 1, 1], metallicFactor: 0, roughnessFactor: 0.82 } },
     { name: "metal", pbrMetallicRoughness: { baseColorFactor: [1, 1, 1, 1], metallicFactor: 0.85, roughnessFactor: 0.28 } },
@@ -90,7 +89,7 @@ export function writeGlb({ name, mesh, clips }) {
   const nodes = [
     { name, children: [1, firstBone] },
     { name: `${name}_body`, mesh: 0, skin: 0 },
-    ...bones.map((b, i) => {
+    ...bones.map((b) => {
       const parent = b.parent ? bones.find((q) => q.name === b.parent).pos : [0, 0, 0];
       const node = { name: b.name, translation: b.pos.map((v, k) => +(v - parent[k]).toFixed(6)) };
       const kids = bones.map((c, j) => (c.parent === b.name ? firstBone + j : -1)).filter((j) => j >= 0);

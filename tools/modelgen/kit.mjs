@@ -1,6 +1,7 @@
 // Geometry kit of the character generator: smooth lofted and ellipsoid parts
 // with per-vertex colour and skin weights, gathered into one or two primitives.
 
+import { seededRandom } from "../common/seeded_random.mjs";
 import { bones, boneIndex } from "./skeleton.mjs";
 
 export function srgbHex(hex) {
@@ -152,7 +153,7 @@ export class Mesh {
   // A faceted stone: a jittered icosahedron (subdivided `detail` times), flat shaded,
   // each facet a little lighter or darker so the facets read at thumbnail size.
   rock({ c, r, rot = [0, 0, 0], seed = 1, detail = 1, rough = 0.22, colour, weights, metal = false }) {
-    const rnd = random(seed);
+    const rnd = seededRandom(seed);
     let { verts, faces } = icosahedron();
     for (let d = 0; d < detail; d++) ({ verts, faces } = subdivideIco(verts, faces));
     const jit = verts.map(() => 1 + (rnd() - 0.5) * 2 * rough);
@@ -213,17 +214,6 @@ export class Mesh {
   vertexCount() {
     return this.prims.reduce((n, p) => n + p.pos.length / 3, 0);
   }
-}
-
-function random(seed) {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
 }
 
 function icosahedron() {

@@ -5,6 +5,7 @@
 //   POST /api/buy  {item}               {profile}
 //   POST /api/gift {item, toId, msg}    {profile}; the gift lands in the friend's inbox
 import { catalogueItems, findItem, itemPrice } from "../../../ui/src/cosmetics/catalogue.js";
+import { seededRandom } from "../../common/seeded_random.mjs";
 import { account } from "./accounts.mjs";
 import { areFriends } from "./friends.mjs";
 import { profileOf } from "./players.mjs";
@@ -20,21 +21,10 @@ export function pricedItems() {
     .map((it) => ({ id: it.id, price: it.price }));
 }
 
-// A small seeded generator, so each UTC date always draws the same offer.
-function mulberry32(seed) {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
-
 function rotation(now) {
   const ids = pricedItems().map((it) => it.id);
-  const rand = mulberry32(Math.floor(now / dayMs) * 2654435761);
+  // seeded by the UTC date, so each day always draws the same offer
+  const rand = seededRandom(Math.floor(now / dayMs) * 2654435761);
   // partial Fisher-Yates: only the first eight places are needed
   for (let i = 0; i < featuredCount + dailyCount; i++) {
     const j = i + Math.floor(rand() * (ids.length - i));

@@ -1,10 +1,10 @@
+#include "selfupdate/swap.h"
 #include "fake_clock.h"
 #include "install_fakes.h"
 #include "platform/sha256.h"
 #include "selfupdate/cleanup.h"
 #include "selfupdate/download.h"
 #include "selfupdate/release.h"
-#include "selfupdate/swap.h"
 #include "zip_builder.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
+#include "publish/requests.h"
 #include "publish/launcher_upload.h"
 #include "publish/pick.h"
 #include "publish/publish.h"
-#include "publish/requests.h"
 
 #include "fake_clock.h"
 

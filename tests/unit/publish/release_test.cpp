@@ -1,5 +1,5 @@
-#include "publish/files.h"
 #include "publish/release.h"
+#include "publish/files.h"
 
 #include <gtest/gtest.h>
 

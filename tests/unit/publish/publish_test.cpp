@@ -1,6 +1,6 @@
+#include "publish/publish.h"
 #include "install_fakes.h"
 #include "platform/sha256.h"
-#include "publish/publish.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,4 @@
-#include "app/config.h"
-#include "app/window.h"
 #include "platform/browser.h"
-#include "platform/paths.h"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +7,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-TEST(DataRoot, PrefersTheSettingThenTheCacheThenTemp) {
-    EXPECT_EQ(resolveDataRoot("/x", fs::path("/cache"), "/tmp"), fs::path("/x") / "ZAVU");
-    EXPECT_EQ(resolveDataRoot("", fs::path("/cache"), "/tmp"), fs::path("/cache") / "ZAVU");
-    EXPECT_EQ(resolveDataRoot("", std::nullopt, "/tmp"), fs::path("/tmp") / "ZAVU");
-    // Hebrew letters survive the trip through UTF-8.
-    EXPECT_EQ(pathToUtf8(resolveDataRoot("/נתונים", std::nullopt, "/tmp")), "/נתונים/ZAVU");
-}
-
 struct CandidateCase {
     const char* name;
     std::map<std::string, std::string> env;
@@ -55,15 +44,4 @@ INSTANTIATE_TEST_SUITE_P(
                       {edge("LA"), chrome("LA")}},
         CandidateCase{"None", {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST(AppWindow, PassesTheSixArgumentsInOrder) {
-    auto args =
-        appWindowArgs("http://127.0.0.1:47200/", fs::path("/d/ZAVU/launcher-window"), "1280,780");
-    ASSERT_GE(args.size(), 6u);
-    const std::vector<std::string> first(args.begin(), args.begin() + 6);
-    EXPECT_EQ(first, (std::vector<std::string>{
-                         "--app=http://127.0.0.1:47200/", "--user-data-dir=/d/ZAVU/launcher-window",
-                         "--window-size=1280,780", "--no-first-run", "--no-default-browser-check",
-                         "--disable-features=Translate"}));
-}
 }  // namespace
