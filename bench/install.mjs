@@ -358,7 +358,8 @@ async function benchCheck(binary, server) {
     const lines = [
       `first install ${spread(each('install'))} s`,
       `/api/state during the download: median ${msOf(each('stateDuringMedian'))} ms, 99th percentile ${msOf(each('stateDuringP99'))} ms (goal <= 3 ms)`,
-      `/api/state at rest (polls 0-400 ms apart): median ${msOf(each('stateIdleMedian'))} ms, 99th percentile ${msOf(each('stateIdleP99'))} ms (goal <= 3 ms)`,
+      `/api/state at rest (polls 0-400 ms apart): median ${msOf(each('stateIdleMedian'))} ms, 99th percentile ${msOf(each('stateIdleP99'))} ms (goal <= 3 ms); ` +
+        `a plain node server polled alike: median ${msOf(each('plainMedian'))} ms, 99th percentile ${msOf(each('plainP99'))} ms`,
       `/api/check ${msOf(each('check'))} ms, find -printf '%s %p\\n' ${msOf(each('find'))} ms, ratio ${spread(perRep(each('check'), each('find')))} (goal <= 1.0); the manifest alone by curl ${msOf(all('fetchOnly'))} ms`,
     ];
     if (reps[0].peakInstall !== undefined) {
@@ -396,16 +397,42 @@ async function installedLauncher(binary, server, count, files) {
   }
 }
 
-// Polls as the page makes them: some back to back, some after a rest.
+// The same polls of a server that only answers a fixed text, in a process of
+// its own: what the machine and this client add to every answer.
+async function startPlainServer() {
+  const code = `const body = JSON.stringify({ state: "x".repeat(400) });
+    require("http").createServer((q, s) => { s.setHeader("content-type", "application/json"); s.end(body); })
+      .listen(0, "127.0.0.1", function () { console.log(this.address().port); });`;
+  const child = spawn(process.execPath, ['-e', code], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const port = await new Promise((resolve) => child.stdout.once('data', (d) => resolve(Number(String(d)))));
+  return { url: `http://127.0.0.1:${port}/`, stop: () => child.kill('SIGKILL') };
+}
+
+// Polls as the page makes them, some back to back and some after a rest, each
+// followed by the same poll of the plain server.
 async function stateAtRest(l) {
+  const plain = await startPlainServer();
   const times = [];
-  for (let i = 0; i < 100; i++) {
-    await sleep([0, 50, 400][i % 3]);
-    const { s, t } = await timedState(l);
-    if (!s.installed) throw new Error('not installed');
-    times.push(t);
+  const reference = [];
+  try {
+    for (let i = 0; i < 100; i++) {
+      const rest = [0, 50, 400][i % 3];
+      await sleep(rest);
+      const { s, t } = await timedState(l);
+      if (!s.installed) throw new Error('not installed');
+      times.push(t);
+      await sleep(rest);
+      const t0 = process.hrtime.bigint();
+      await (await fetch(plain.url)).json();
+      reference.push(seconds(t0));
+    }
+  } finally {
+    plain.stop();
   }
-  return { stateIdleMedian: median(times), stateIdleP99: percentile(times, 0.99) };
+  return {
+    stateIdleMedian: median(times), stateIdleP99: percentile(times, 0.99),
+    plainMedian: median(reference), plainP99: percentile(reference, 0.99),
+  };
 }
 
 async function checkAgainstFind(l) {
