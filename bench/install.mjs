@@ -1,19 +1,25 @@
 #!/usr/bin/env node
-// Install benchmarks: the launcher against curl + openssl dgst -sha256 (+ sync),
-// measured in the same run against the same devserver, printed as ratios.
+// Install benchmarks: the launcher against references doing the same work
+// (curl fetching every blob, one at a time and --parallel 8, openssl dgst
+// -sha256 over what it fetched, then sync), against the same devserver.
 //
-//   node bench/install.mjs [--only delayed,small,journaled,single,big,memory,check,control]
-//                          [--launcher PATH] [--reps N] [--tmp DIR] [--sizes MiB,MiB,...]
-//                          [--baseline PATH]
+//   node bench/install.mjs [--only SECTION,...] [--launcher PATH] [--reps N]
+//                          [--tmp DIR] [--sizes MiB,MiB,...] [--baseline PATH]
 //
-// Without --launcher it builds an optimised launcher in build/bench first. It
+// Sections: delayed, delayed-large, small, tiny, journaled, single, big, memory,
+// check (all by default). Without --launcher it builds an optimised launcher in
+// build/bench first; a path ending in ".exe" runs under Wine (WINEPREFIX). It
 // serves the devserver's fixed port, so run it in a network namespace of its
 // own (unshare -n). "journaled" needs root: it repeats "small" on a
-// loop-mounted ext4 image in a private mount namespace.
-// Every figure is the best of N interleaved repetitions, with the range.
-// "control" (not in the default set) measures what a pause, a kill and a cut
-// fetch again, the cost of the placement record (against the launcher named by
-// --baseline, when given) and the accuracy of the speed limit.
+// loop-mounted ext4 image in a private mount namespace. "control" (not in the
+// default set) measures what a pause, a kill and a cut fetch again, the cost of
+// the placement record (against the launcher named by --baseline, when given)
+// and the accuracy of the speed limit.
+//
+// Every figure is the median of N repetitions with their range. The launcher
+// and its references run back to back within a repetition, in a rotating
+// order, and each ratio is taken within one repetition. The load average is
+// printed with each figure: other work on the machine shows there.
 import { spawnSync, spawn } from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
@@ -25,12 +31,30 @@ import { startDevServer, DEV_URL } from '../tests/api/devserver.mjs';
 const REPO = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const args = process.argv.slice(2);
 const opt = (name, fallback) => (args.includes(name) ? args[args.indexOf(name) + 1] : fallback);
-const only = new Set(opt('--only', 'delayed,small,journaled,single,big,memory,check').split(','));
-const REPS = Number(opt('--reps', '3'));
+const SECTIONS = 'delayed,delayed-large,small,tiny,journaled,single,big,memory,check';
+const only = new Set(opt('--only', SECTIONS).split(','));
+const REPS = Math.max(1, Number(opt('--reps', '3')));
 const TMP = opt('--tmp', os.tmpdir());
 const LABEL = opt('--label', '');
 const GiB = 1 << 30;
 const MiB = 1 << 20;
+
+// Reporting shared by every section.
+const sortedCopy = (xs) => [...xs].sort((a, b) => a - b);
+const median = (xs) => {
+  const s = sortedCopy(xs);
+  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+};
+const percentile = (xs, p) => sortedCopy(xs)[Math.min(xs.length - 1, Math.floor(xs.length * p))];
+// "median (min-max)" of a list of figures
+const spread = (xs, digits = 2) =>
+  `${median(xs).toFixed(digits)} (${Math.min(...xs).toFixed(digits)}-${Math.max(...xs).toFixed(digits)})`;
+const perRep = (a, b) => a.map((x, i) => x / b[i]);
+const loadAverage = () => os.loadavg()[0].toFixed(1);
+const printFigure = (title, lines, loadBefore) => {
+  console.log(`${LABEL}${title} [load ${loadBefore}-${loadAverage()}, ${REPS} repetitions]`);
+  for (const line of lines) console.log(`  ${line}`);
+};
 
 function buildLauncher() {
   const dir = path.join(REPO, 'build', 'bench');
@@ -59,8 +83,30 @@ function writeRandomFile(file, size) {
   fs.closeSync(fd);
 }
 
+function writeRandomFiles(dir, count, sizeOf, folders) {
+  for (let i = 0; i < count; i++) writeRandomFile(path.join(dir, `d${i % folders}/f${i}.bin`), sizeOf(i));
+}
+
+const isWine = (binary) => binary.toLowerCase().endsWith('.exe');
+
+function launcherCommand(binary, dataDir) {
+  const env = { ...process.env, KELD_NO_BROWSER: '1', KELD_DATA_DIR: dataDir };
+  if (!isWine(binary)) return { cmd: binary, argv: [], env };
+  // Wine maps Z: to "/"; its own output is kept quiet
+  env.KELD_DATA_DIR = 'Z:' + dataDir.replaceAll('/', '\\');
+  Object.assign(env, { WINEDEBUG: process.env.WINEDEBUG || '-all', WINEDLLOVERRIDES: 'mscoree=;mshtml=' });
+  return { cmd: 'wine', argv: [binary], env };
+}
+
+function memoryKiB(pid, field) {
+  const m = new RegExp(`${field}:\\s+(\\d+)`).exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'));
+  return Number(m[1]);
+}
+
 async function startLauncher(binary, dataDir) {
-  const child = spawn(binary, [], { env: { ...process.env, KELD_NO_BROWSER: '1', KELD_DATA_DIR: dataDir }, stdio: ['ignore', 'pipe', 'inherit'] });
+  const { cmd, argv, env } = launcherCommand(binary, dataDir);
+  // own process group, so that stop() also ends whatever Wine starts
+  const child = spawn(cmd, argv, { env, detached: true, stdio: ['ignore', 'pipe', 'inherit'] });
   let out = '';
   child.stdout.setEncoding('utf8');
   const url = await new Promise((resolve, reject) => {
@@ -77,20 +123,36 @@ async function startLauncher(binary, dataDir) {
     installDir: path.join(dataDir, 'ZAVU', 'game'),
     call,
     url,
-    peakKiB: () => Number(/VmHWM:\s+(\d+)/.exec(fs.readFileSync(`/proc/${child.pid}/status`, 'utf8'))[1]),
-    stop: () => new Promise((r) => { child.once('exit', r); child.kill('SIGKILL'); }),
+    // Under Wine the process is Wine's, so its memory says little: none is reported there.
+    memory: isWine(binary) ? null : {
+      peakKiB: () => memoryKiB(child.pid, 'VmHWM'),
+      residentKiB: () => memoryKiB(child.pid, 'VmRSS'),
+    },
+    stop: () => new Promise((r) => {
+      child.once('exit', r);
+      try { process.kill(-child.pid, 'SIGKILL'); } catch { child.kill('SIGKILL'); }
+    }),
   };
 }
 
-// Seconds from /api/update to "done".
-async function launcherInstall(l) {
+// One GET /api/state and how long it took.
+async function timedState(l) {
+  const t0 = process.hrtime.bigint();
+  const s = await (await fetch(`${l.url}api/state`)).json();
+  return { s, t: seconds(t0) };
+}
+
+// Seconds from /api/update to "done"; polls /api/state every pollMs as the page
+// does, and the time each poll took goes into stateTimes.
+async function launcherInstall(l, { pollMs = 20, stateTimes = [] } = {}) {
   const t0 = process.hrtime.bigint();
   await l.call('/api/update');
   for (;;) {
-    const s = await l.call('/api/state');
+    const { s, t } = await timedState(l);
+    stateTimes.push(t);
     if (s.progress.state === 'done') return seconds(t0);
     if (s.progress.state !== 'downloading') throw new Error(JSON.stringify(s.progress));
-    await sleep(20);
+    await sleep(pollMs);
   }
 }
 
@@ -103,9 +165,9 @@ function run(cmd, a, options = {}) {
   });
 }
 
-// curl fetching every blob (over one connection, or `parallel` at once),
-// openssl hashing the files, and optionally sync.
-async function referenceInstall(manifest, { sync, parallel = 0 }) {
+// What an install does, by standard tools: curl fetching every blob (one at a
+// time, or `parallel` at once), openssl hashing every file, sync.
+async function referenceInstall(manifest, { parallel = 0 }) {
   const dir = tmp('curl');
   const config = path.join(dir, 'curl.cfg');
   fs.writeFileSync(config, manifest.files.map((f, i) => `url = "${DEV_URL}/game/blob/${f.sha256}"\noutput = "${dir}/f${i}"\n`).join(''));
@@ -113,7 +175,7 @@ async function referenceInstall(manifest, { sync, parallel = 0 }) {
   await run('curl', ['-sf', '--no-progress-meter', ...(parallel ? ['--parallel', '--parallel-max', String(parallel)] : []), '-K', config]);
   const names = manifest.files.map((_, i) => `f${i}`);
   for (let i = 0; i < names.length; i += 1000) await run('openssl', ['dgst', '-sha256', ...names.slice(i, i + 1000)], { cwd: dir });
-  if (sync) await run('sync', []);
+  await run('sync', []);
   const t = seconds(t0);
   fs.rmSync(dir, { recursive: true, force: true });
   return t;
@@ -122,30 +184,85 @@ async function referenceInstall(manifest, { sync, parallel = 0 }) {
 async function freshInstall(binary) {
   const dataDir = tmp('launcher');
   const l = await startLauncher(binary, dataDir);
-  const t = await launcherInstall(l);
-  const peak = l.peakKiB();
-  await l.stop();
-  fs.rmSync(dataDir, { recursive: true, force: true });
-  return { t, peak };
+  try {
+    const t = await launcherInstall(l);
+    return { t, peak: l.memory?.peakKiB() };
+  } finally {
+    await l.stop();
+    fs.rmSync(dataDir, { recursive: true, force: true });
+  }
 }
 
-const fmt = (xs, digits = 2) => `${Math.min(...xs).toFixed(digits)} (${Math.min(...xs).toFixed(digits)}-${Math.max(...xs).toFixed(digits)})`;
+const ONE_AT_A_TIME = { name: 'curl one at a time' };
+const PARALLEL_8 = { name: 'curl --parallel 8', parallel: 8 };
 
-// Launcher and references measured in turn, REPS times; the best of each and the spread.
-async function compareInstall(name, binary, server, source, { onDisk, sync, goal, references = [{ name: 'reference' }] }) {
-  const { manifest } = await server.control('/__dev/release/folder', { dir: source, version: name, onDisk });
-  const launcher = [];
-  const reference = references.map(() => []);
+// The launcher and each reference once per repetition, in a rotating order.
+async function measureInstalls(binary, manifest, references) {
+  const runs = [() => freshInstall(binary).then((r) => r.t), ...references.map((r) => () => referenceInstall(manifest, r))];
+  const times = runs.map(() => []);
   for (let rep = 0; rep < REPS; rep++) {
-    for (const [i, r] of references.entries()) reference[i].push(await referenceInstall(manifest, { sync, ...r }));
-    launcher.push((await freshInstall(binary)).t);
+    for (let k = 0; k < runs.length; k++) {
+      const i = (k + rep) % runs.length;
+      times[i].push(await runs[i]());
+    }
   }
-  const l = Math.min(...launcher);
-  console.log(`${LABEL}${name}: launcher ${fmt(launcher)} s; each: ${launcher.map((t) => t.toFixed(2)).join(' ')}`);
+  return { launcher: times[0], references: times.slice(1) };
+}
+
+// references: [{ name, parallel?, goal? }]; bytes: what the release holds, for a rate.
+async function compareInstall(name, binary, server, source, { onDisk, references, bytes = 0, extra = () => [] }) {
+  const { manifest } = await server.control('/__dev/release/folder', { dir: source, version: name, onDisk });
+  const loadBefore = loadAverage();
+  const { launcher, references: times } = await measureInstalls(binary, manifest, references);
+  const lines = [`launcher ${spread(launcher)} s${bytes ? `, ${spread(launcher.map((t) => bytes / MiB / t), 0)} MiB/s` : ''}`];
   for (const [i, r] of references.entries()) {
-    const ratios = launcher.map((t, k) => t / reference[i][k]);
-    const best = l / Math.min(...reference[i]);
-    console.log(`  ${r.name} ${fmt(reference[i])} s, ratio ${best.toFixed(2)} (per repetition ${Math.min(...ratios).toFixed(2)}-${Math.max(...ratios).toFixed(2)}; goal <= ${r.goal ?? goal})`);
+    lines.push(`${r.name} + openssl + sync ${spread(times[i])} s; ratio ${spread(perRep(launcher, times[i]))}` +
+      (r.goal ? ` (goal <= ${r.goal})` : ''));
+  }
+  printFigure(name, [...lines, ...extra(launcher)], loadBefore);
+}
+
+async function withFiles(name, write, body) {
+  const src = tmp(name);
+  try {
+    write(src);
+    await body(src);
+  } finally {
+    fs.rmSync(src, { recursive: true, force: true });
+  }
+}
+
+// Small files over a slow link: every answer waits delayMs.
+async function benchDelayed(binary, server, { count, size, delayMs, references }) {
+  await withFiles('delayed', (src) => writeRandomFiles(src, count, () => size, 10), async (src) => {
+    await server.fault({ prefix: '/game/blob/', delayMs });
+    try {
+      const title = `${count.toLocaleString('en')} files of ${size / 1024} KiB, ${delayMs} ms per answer`;
+      await compareInstall(title, binary, server, src, { onDisk: false, references });
+    } finally {
+      await server.clearFaults();
+    }
+  });
+}
+
+// The rate one core hashes at, bytes per second.
+function sha256Rate() {
+  const r = spawnSync('openssl', ['speed', '-evp', 'sha256', '-bytes', String(MiB), '-seconds', '3'], { encoding: 'utf8' });
+  const m = /^sha256\s+([\d.]+)k\s*$/im.exec(r.stdout ?? '');
+  if (!m) throw new Error(`openssl speed: ${r.stderr}`);
+  return Number(m[1]) * 1000;
+}
+
+async function benchSingle(binary, server) {
+  const rate = sha256Rate();
+  console.log(`${LABEL}one core's SHA-256 (openssl speed -evp sha256, 1 MiB blocks): ${(rate / MiB).toFixed(0)} MiB/s`);
+  for (const size of opt('--sizes', '64,256,1024,4096').split(',').map((m) => Number(m) * MiB)) {
+    await withFiles('single', (src) => writeRandomFile(path.join(src, 'data/one.pak'), size), (src) =>
+      compareInstall(`one file of ${size / MiB} MiB`, binary, server, src, {
+        onDisk: true, bytes: size, references: [{ name: 'curl', goal: size >= 4 * GiB ? '0.4' : '0.9' }],
+        extra: (launcher) => [`of the SHA-256 rate: ${spread(launcher.map((t) => size / t / rate))}` +
+          (size >= 4 * GiB ? ' (goal >= 0.75)' : '')],
+      }));
   }
 }
 
@@ -168,55 +285,40 @@ function benchJournaled(binary) {
   }
 }
 
+const smallRefs = (goal) => [ONE_AT_A_TIME, { ...PARALLEL_8, goal }];
+
 async function main() {
-  const binary = opt('--launcher', null) ?? buildLauncher();
+  const binary = path.resolve(opt('--launcher', null) ?? buildLauncher());
   // Before the devserver starts here: the inner run serves its port itself.
   if (only.has('journaled')) benchJournaled(binary);
   const server = await startDevServer();
   try {
     if (only.has('delayed')) {
-      const src = tmp('delayed');
-      for (let i = 0; i < 1000; i++) writeRandomFile(path.join(src, `d${i % 10}/f${i}.bin`), 1024);
-      // Every answer waits 25 ms, as over a real link.
-      await server.fault({ prefix: '/game/blob/', delayMs: 25 });
-      await compareInstall('1,000 files of 1 KiB, 25 ms per answer', binary, server, src, {
-        onDisk: false, sync: false,
-        references: [{ name: 'curl one at a time', goal: '-' }, { name: 'curl --parallel 8', parallel: 8, goal: '1.5' }],
-      });
-      await server.clearFaults();
-      fs.rmSync(src, { recursive: true, force: true });
+      for (const delayMs of [25, 100]) {
+        await benchDelayed(binary, server, { count: 1000, size: 1024, delayMs, references: smallRefs('0.9') });
+      }
+    }
+    if (only.has('delayed-large')) {
+      // one at a time would take 500 s a repetition
+      await benchDelayed(binary, server, { count: 20000, size: 4096, delayMs: 25, references: [{ ...PARALLEL_8, goal: '0.9' }] });
     }
     if (only.has('small')) {
-      const src = tmp('small');
-      const rand = (i) => 4096 + ((i * 2654435761) % (60 * 1024));
-      for (let i = 0; i < 5000; i++) writeRandomFile(path.join(src, `d${i % 50}/f${i}.bin`), rand(i));
-      await compareInstall('5,000 files of 4-64 KiB', binary, server, src, { onDisk: false, sync: true, goal: '1.0' });
-      fs.rmSync(src, { recursive: true, force: true });
+      const sizeOf = (i) => 4096 + ((i * 2654435761) % (60 * 1024));
+      await withFiles('small', (src) => writeRandomFiles(src, 5000, sizeOf, 50), (src) =>
+        compareInstall('5,000 files of 4-64 KiB', binary, server, src, { onDisk: false, references: smallRefs('1.0') }));
     }
-    if (only.has('single')) {
-      for (const size of opt('--sizes', '64,256,1024,2048,4096').split(',').map((m) => Number(m) * MiB)) {
-        const src = tmp('single');
-        writeRandomFile(path.join(src, 'data/one.pak'), size);
-        await compareInstall(`one file of ${size / MiB} MiB`, binary, server, src, { onDisk: true, sync: true, goal: '0.9' });
-        fs.rmSync(src, { recursive: true, force: true });
-      }
+    if (only.has('tiny')) {
+      await withFiles('tiny', (src) => writeRandomFiles(src, 50000, () => 256, 100), (src) =>
+        compareInstall('50,000 files of 256 B', binary, server, src, { onDisk: false, references: smallRefs('1.0') }));
     }
+    if (only.has('single')) await benchSingle(binary, server);
     if (only.has('big')) {
-      const src = tmp('big');
-      for (let i = 0; i < 16; i++) writeRandomFile(path.join(src, `data/pack${i}.pak`), GiB / 16);
-      await compareInstall('1 GiB in 16 files', binary, server, src, { onDisk: true, sync: true, goal: '1.0' });
-      fs.rmSync(src, { recursive: true, force: true });
+      await withFiles('big', (src) => { for (let i = 0; i < 16; i++) writeRandomFile(path.join(src, `data/pack${i}.pak`), GiB / 16); },
+        (src) => compareInstall('1 GiB in 16 files', binary, server, src, {
+          onDisk: true, bytes: GiB, references: [{ name: 'curl', goal: '1.0' }, { ...PARALLEL_8 }],
+        }));
     }
-    if (only.has('memory')) {
-      for (const size of [256 * MiB, 2 * GiB]) {
-        const src = tmp('mem');
-        writeRandomFile(path.join(src, 'huge.pak'), size);
-        await server.control('/__dev/release/folder', { dir: src, version: 'mem', onDisk: true });
-        const { peak } = await freshInstall(binary);
-        console.log(`peak resident memory, one file of ${size / MiB} MiB: ${(peak / 1024).toFixed(1)} MiB (goal < 64 MiB, flat)`);
-        fs.rmSync(src, { recursive: true, force: true });
-      }
-    }
+    if (only.has('memory')) await benchMemory(binary, server);
     if (only.has('check')) await benchCheck(binary, server);
     if (only.has('control')) await benchControl(binary, server);
   } finally {
@@ -224,37 +326,118 @@ async function main() {
   }
 }
 
-// /api/check and /api/state over installed releases of 1,000 to 50,000 files,
-// against a find walk of the same folder, with the launcher's peak memory.
-async function benchCheck(binary, server) {
-  for (const count of [1000, 20000, 50000]) await benchBigInstall(binary, server, count);
+// Peak resident memory of a first install of one big file.
+async function benchMemory(binary, server) {
+  if (isWine(binary)) return console.log('memory: not measured under Wine');
+  for (const size of [256 * MiB, 2 * GiB]) {
+    await withFiles('mem', (src) => writeRandomFile(path.join(src, 'huge.pak'), size), async (src) => {
+      await server.control('/__dev/release/folder', { dir: src, version: 'mem', onDisk: true });
+      const loadBefore = loadAverage();
+      const peaks = [];
+      for (let rep = 0; rep < REPS; rep++) peaks.push((await freshInstall(binary)).peak / 1024);
+      printFigure(`first install of one file of ${size / MiB} MiB`, [`peak resident ${spread(peaks, 1)} MiB (goal < 64 MiB, flat)`], loadBefore);
+    });
+  }
 }
 
-const median = (xs) => [...xs].sort((a, b) => a - b)[xs.length >> 1];
-const percentile = (xs, p) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * p))];
-const ms = (x) => (x * 1000).toFixed(2);
-const spread = (xs) => `${ms(Math.min(...xs))}-${ms(Math.max(...xs))}`;
+// Releases of 1,000 to 50,000 files, each installed for real by a launcher:
+// its memory during and after the install, /api/state during the download and
+// at rest, and /api/check against a find walk of the installed folder.
+async function benchCheck(binary, server) {
+  for (const count of [1000, 20000, 50000]) {
+    const files = [];
+    for (let i = 0; i < count; i++) files.push({ path: `d${i % 100}/s${i % 7}/file${i}.dat`, text: `content ${i}` });
+    files.push({ path: 'Game.exe', text: 'MZ' });
+    await server.control('/__dev/release', { version: `many${count}`, files });
+    const loadBefore = loadAverage();
+    const reps = [];
+    for (let rep = 0; rep < REPS; rep++) reps.push(await installedLauncher(binary, server, count, files));
+    const all = (key) => reps.flatMap((r) => r[key]);
+    const each = (key) => reps.map((r) => r[key]);
+    const msOf = (xs) => spread(xs.map((x) => x * 1000));
+    const lines = [
+      `first install ${spread(each('install'))} s`,
+      `/api/state during the download: median ${msOf(each('stateDuringMedian'))} ms, 99th percentile ${msOf(each('stateDuringP99'))} ms (goal <= 3 ms)`,
+      `/api/state at rest (polls 0-400 ms apart): median ${msOf(each('stateIdleMedian'))} ms, 99th percentile ${msOf(each('stateIdleP99'))} ms (goal <= 3 ms); ` +
+        `a plain node server polled alike: median ${msOf(each('plainMedian'))} ms, 99th percentile ${msOf(each('plainP99'))} ms`,
+      `/api/check ${msOf(each('check'))} ms, find -printf '%s %p\\n' ${msOf(each('find'))} ms, ratio ${spread(perRep(each('check'), each('find')))} (goal <= 1.0); the manifest alone by curl ${msOf(all('fetchOnly'))} ms`,
+    ];
+    if (reps[0].peakInstall !== undefined) {
+      lines.push(`resident memory: peak of the install ${spread(each('peakInstall'), 1)} MiB (goal < 32), ` +
+        `2 s after it ${spread(each('afterInstall'), 1)} MiB (goal < 20), peak once a new release is checked ${spread(each('peakNext'), 1)} MiB`);
+    }
+    printFigure(`${count.toLocaleString('en')} files`, lines, loadBefore);
+  }
+}
 
-async function benchBigInstall(binary, server, count) {
-  const files = [];
-  for (let i = 0; i < count; i++) files.push({ path: `d${i % 100}/s${i % 7}/file${i}.dat`, text: `content ${i}` });
-  const { manifest } = await server.control('/__dev/release', { version: `many${count}`, files });
+// One launcher: a real first install, then the figures of an installed release.
+async function installedLauncher(binary, server, count, files) {
   const dataDir = tmp('check');
   const l = await startLauncher(binary, dataDir);
-  for (const f of files) {
-    fs.mkdirSync(path.dirname(path.join(l.installDir, f.path)), { recursive: true });
-    fs.writeFileSync(path.join(l.installDir, f.path), f.text);
+  try {
+    const r = {};
+    const during = [];
+    r.install = await launcherInstall(l, { pollMs: 50, stateTimes: during });
+    r.stateDuringMedian = median(during);
+    r.stateDuringP99 = percentile(during, 0.99);
+    if (l.memory) r.peakInstall = l.memory.peakKiB() / 1024;
+    await sleep(2000);
+    if (l.memory) r.afterInstall = l.memory.residentKiB() / 1024;
+    Object.assign(r, await stateAtRest(l), await checkAgainstFind(l));
+    // The same files under a new version: the check holds the recorded release and the new one at once.
+    await server.control('/__dev/release', { version: `many${count}-next`, files });
+    const next = await l.call('/api/check');
+    if (next.progress.needFiles !== 0) throw new Error(`needFiles ${next.progress.needFiles}`);
+    if (l.memory) r.peakNext = l.memory.peakKiB() / 1024;
+    await server.control('/__dev/release', { version: `many${count}`, files });
+    return r;
+  } finally {
+    await l.stop();
+    fs.rmSync(dataDir, { recursive: true, force: true });
   }
-  fs.writeFileSync(path.join(l.installDir, 'Game.exe'), 'MZ');
-  const local = path.join(l.installDir, '.manifest.json');
-  fs.writeFileSync(local, JSON.stringify(manifest));
-  // As a manifest written by an earlier run: its times lie in the past. The
-  // launcher reads a file changed within the last seconds anew on every call.
-  const past = new Date(Date.now() - 60_000);
-  fs.utimesSync(local, past, past);
-  await sleep(3000);
-  const launcher = [];
+}
+
+// The same polls of a server that only answers a fixed text, in a process of
+// its own: what the machine and this client add to every answer.
+async function startPlainServer() {
+  const code = `const body = JSON.stringify({ state: "x".repeat(400) });
+    require("http").createServer((q, s) => { s.setHeader("content-type", "application/json"); s.end(body); })
+      .listen(0, "127.0.0.1", function () { console.log(this.address().port); });`;
+  const child = spawn(process.execPath, ['-e', code], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const port = await new Promise((resolve) => child.stdout.once('data', (d) => resolve(Number(String(d)))));
+  return { url: `http://127.0.0.1:${port}/`, stop: () => child.kill('SIGKILL') };
+}
+
+// Polls as the page makes them, some back to back and some after a rest, each
+// followed by the same poll of the plain server.
+async function stateAtRest(l) {
+  const plain = await startPlainServer();
+  const times = [];
   const reference = [];
+  try {
+    for (let i = 0; i < 100; i++) {
+      const rest = [0, 50, 400][i % 3];
+      await sleep(rest);
+      const { s, t } = await timedState(l);
+      if (!s.installed) throw new Error('not installed');
+      times.push(t);
+      await sleep(rest);
+      const t0 = process.hrtime.bigint();
+      await (await fetch(plain.url)).json();
+      reference.push(seconds(t0));
+    }
+  } finally {
+    plain.stop();
+  }
+  return {
+    stateIdleMedian: median(times), stateIdleP99: percentile(times, 0.99),
+    plainMedian: median(reference), plainP99: percentile(reference, 0.99),
+  };
+}
+
+async function checkAgainstFind(l) {
+  const check = [];
+  const find = [];
   const fetchOnly = [];
   for (let rep = 0; rep < 7; rep++) {
     let t0 = process.hrtime.bigint();
@@ -262,34 +445,14 @@ async function benchBigInstall(binary, server, count) {
     fetchOnly.push(seconds(t0));
     t0 = process.hrtime.bigint();
     const s = await l.call('/api/check');
-    launcher.push(seconds(t0));
+    check.push(seconds(t0));
     if (s.progress.needFiles !== 0) throw new Error(`needFiles ${s.progress.needFiles}`);
     t0 = process.hrtime.bigint();
-    await run('find', [l.installDir, '-printf', '%s\n']);
-    reference.push(seconds(t0));
+    await run('find', [l.installDir, '-printf', '%s %p\n']);
+    find.push(seconds(t0));
   }
-  const state = [];
-  for (let rep = 0; rep < 200; rep++) {
-    const t0 = process.hrtime.bigint();
-    const s = await (await fetch(`${l.url}api/state`)).json();
-    state.push(seconds(t0));
-    if (!s.installed) throw new Error('not installed');
-  }
-  const peak = l.peakKiB();
-  // The same files under a new version: the check holds the release it had
-  // recorded and the new one at once.
-  await server.control('/__dev/release', { version: `many${count}-next`, files });
-  const next = await l.call('/api/check');
-  if (next.progress.needFiles !== 0) throw new Error(`needFiles ${next.progress.needFiles}`);
-  const peakNext = l.peakKiB();
-  await l.stop();
-  fs.rmSync(dataDir, { recursive: true, force: true });
-  const a = median(launcher);
-  const b = median(reference);
-  console.log(`${count.toLocaleString('en')} files: /api/check ${ms(a)} ms (${spread(launcher)}), find -printf ${ms(b)} ms (${spread(reference)}), ratio ${(a / b).toFixed(2)} (goal <= 1.5); the manifest alone by curl ${ms(median(fetchOnly))} ms`);
-  console.log(`${count.toLocaleString('en')} files: /api/state median ${ms(median(state))} ms, 99th percentile ${ms(percentile(state, 0.99))} ms (goal <= 5 ms); peak resident ${(peak / 1024).toFixed(1)} MiB, ${(peakNext / 1024).toFixed(1)} MiB once a new release is checked (goal < 32 MiB)`);
+  return { check: median(check), find: median(find), fetchOnly };
 }
-
 
 // What a pause, a kill and a cut fetch again; the placement record's cost; the limit.
 async function benchControl(binary, server) {
@@ -367,12 +530,13 @@ async function benchRecordCost(binary, server) {
     const ours = [];
     const theirs = [];
     for (let rep = 0; rep < REPS; rep++) {
-      if (baseline) theirs.push((await freshInstall(baseline, server)).t);
-      ours.push((await freshInstall(binary, server)).t);
+      if (baseline && rep % 2 === 0) theirs.push((await freshInstall(baseline)).t);
+      ours.push((await freshInstall(binary)).t);
+      if (baseline && rep % 2 === 1) theirs.push((await freshInstall(baseline)).t);
     }
-    const line = `${LABEL}fresh install of ${count.toLocaleString('en')} files, placement record written per batch: ${fmt(ours)} s`;
+    const line = `${LABEL}fresh install of ${count.toLocaleString('en')} files, placement record written per batch: ${spread(ours)} s`;
     if (!baseline) console.log(`${line} (give --baseline PATH for the ratio)`);
-    else console.log(`${line}; without the record (baseline) ${fmt(theirs)} s, ratio ${(Math.min(...ours) / Math.min(...theirs)).toFixed(3)} (goal <= 1.05)`);
+    else console.log(`${line}; without the record (baseline) ${spread(theirs)} s, ratio ${spread(perRep(ours, theirs), 3)} (goal <= 1.05)`);
     fs.rmSync(src, { recursive: true, force: true });
   }
 }

@@ -11,12 +11,14 @@
 
 Json stateReport(const InstallContext& ctx) {
     const Installer& in = ctx.installer;
+    // The run before the disk: a run seen as done has written its manifest already,
+    // while a manifest looked at first could still be the one before it.
+    const Progress progress = in.state.snapshot();
     const auto localVersion = localManifestVersion(in.installDir);
     const bool gamePresent = pathExists(in.installDir / "Game.exe");
     const bool gameOn = gameRunning(in);
     // An earlier run placed files and did not finish: the next one goes on from there.
     const bool resumable = pathExists(in.installDir / kPlacementRecordName);
-    const Progress progress = in.state.snapshot();
     return Json{
         {"gameRunning", gameOn},
         {"installDir", pathToUtf8(in.installDir)},

@@ -1,5 +1,6 @@
 #include "run/task.h"
 
+#include "platform/system.h"
 #include "platform/thread.h"
 
 #include <exception>
@@ -31,7 +32,10 @@ Result<void> startDetached(std::function<void()> body) {
 bool startTask(RunRecord& run, std::function<Result<void>()> body,
                std::function<void(Progress&)> onDone) {
     auto started = startDetached([&run, body = std::move(body), onDone = std::move(onDone)] {
-        run.finish(caught(body), onDone);
+        auto result = caught(body);
+        // The run's lists and buffers are gone; their pages go back before it counts as over.
+        releaseFreedMemory();
+        run.finish(result, onDone);
     });
     // Left busy, the launcher would count as running for ever.
     if (!started) run.finish(started, {});

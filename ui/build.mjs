@@ -1,10 +1,11 @@
 #!/usr/bin/env node
 // Builds the tree the launcher embeds:
 //   node ui/build.mjs --out DIR [--sourcemap] [--stamp FILE] [--depfile FILE --target NAME]
-// DIR is emptied and refilled with index.html, app.js (the bundle of src/ with
-// the parts of three.js it uses), picture_worker.js (the worker that draws item
-// pictures), the fonts, the images, the web-app manifest
-// and models/*.txt. The depfile names every input, node_modules included, so
+// DIR is emptied and refilled with index.html, app.js (the bundle of src/ that
+// starts the page), picture_worker.js (the worker that draws item pictures),
+// chunks/*.js (the code those two share or that app.js imports later: three.js
+// is there, so that start-up does not parse it), the fonts, the images, the
+// web-app manifest and models/*.txt. The depfile names every input, node_modules included, so
 // that the build system re-runs this script when any of them changes.
 import * as esbuild from "esbuild";
 import fs from "node:fs";
@@ -23,17 +24,19 @@ const opt = (name) => {
 const out = path.resolve(opt("--out") ?? path.join(repo, "build", "ui-dist"));
 const inputs = new Set();
 
-// The page's bundle, and the picture worker's beside it.
+// The page's bundle and the picture worker's in one build, so that the code they
+// share (three.js among it) is one chunk.
 async function bundle() {
-  await bundleOne(path.join(ui, "src", "main.js"), "app.js");
-  await bundleOne(path.join(ui, "src", "cosmetics", "picture_worker.js"), "picture_worker.js");
-}
-
-async function bundleOne(entry, name) {
   const result = await esbuild.build({
-    entryPoints: [entry],
-    outfile: path.join(out, name),
+    entryPoints: {
+      app: path.join(ui, "src", "main.js"),
+      picture_worker: path.join(ui, "src", "cosmetics", "picture_worker.js"),
+    },
+    outdir: out,
+    // the hash in a chunk's name keeps a page of an older launcher from mixing in newer code
+    chunkNames: "chunks/[name]-[hash]",
     bundle: true,
+    splitting: true,
     format: "esm",
     target: "chrome109",
     minify: true,

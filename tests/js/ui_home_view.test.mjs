@@ -1,7 +1,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { maintenanceText, newsHtml, serversLine } from "../../ui/src/home_view.js";
-import { makeShapes, outline, shapePose } from "../../ui/src/hero.js";
+import { frameInterval, makeShapes, outline, pausableClock, shapePose, shapeTransform } from "../../ui/src/hero.js";
 
 test("news cards escape markup and carry the date label; no news shows the welcome card", () => {
   const html = newsHtml([{ id: 1, title: "<script>x</script>", body: "a & b", created: Date.UTC(2024, 0, 2, 12) }]);
@@ -61,4 +61,40 @@ test("hero shapes are made from the random source in their ranges", () => {
   assert.equal(makeShapes(Math.random).length, 20);
   assert.deepEqual(outline(1, 10), [[-5, 5], [5, -5], [5, 5]]);
   assert.deepEqual(outline(2, 6), [[-3, 2], [0, -2], [3, 2]]);
+});
+
+test("hero frames come when the fastest shape has moved a device pixel, at most 30 a second", () => {
+  const slow = { x: 0, y: 0, s: 30, r: 0, v: 0.02, kind: 0 };
+  const fast = { ...slow, s: 100, v: 0.07 };
+  // slow: 0.02 * 0.1 * 360 = 0.72 px/s rising, 0.05 rad/s * 21.2 px = 1.06 px/s turning
+  const cases = [
+    [[slow], 360, 1, 1000 / (0.72 + 0.05 * (30 / Math.SQRT2))],
+    [[slow, fast], 360, 1, 1000 / (2.52 + 0.175 * (100 / Math.SQRT2))],
+    [[slow, fast], 360, 2, 1000 / (2 * (2.52 + 0.175 * (100 / Math.SQRT2)))],
+    [[{ ...fast, s: 2000 }], 360, 1, 1000 / 30],
+    [[{ ...slow, v: 0 }], 360, 1, 1000],
+    [[], 0, 1, 1000],
+  ];
+  for (const [shapes, H, dpr, want] of cases) {
+    assert.ok(Math.abs(frameInterval(shapes, H, dpr) - want) < 1e-9, `${JSON.stringify(shapes)} ${H} ${dpr}`);
+  }
+  assert.equal(shapeTransform({ cx: 50, cy: 20, angle: 0.5, f: 40 }), "translate(30.00px,0.00px) rotate(0.5000rad)");
+});
+
+test("the hero clock counts only the time it runs", () => {
+  let now = 1000;
+  const clock = pausableClock(() => now);
+  const steps = [
+    [null, 500, 0],
+    [true, 300, 300],
+    [true, 200, 500], // running again changes nothing
+    [false, 1000, 500],
+    [false, 0, 500],
+    [true, 250, 750],
+  ];
+  for (const [run, later, want] of steps) {
+    if (run !== null) clock.running(run);
+    now += later;
+    assert.equal(clock.time(), want, `${run} +${later}`);
+  }
 });

@@ -240,11 +240,14 @@ test("at 980 px and less the sidebar becomes a bar above the page and the column
   }
 });
 
+// Where every hero shape stands.
+const heroPose = (page) => () => page.locator("#bg").evaluate((b) => [...b.children].map((c) => c.style.transform).join(";"));
+
 test("under reduced motion the hero shapes stand still and no transition runs", async () => {
   const frames = async (reducedMotion) => {
     const page = await openLauncher(ctx.world, { reducedMotion });
     await page.waitForTimeout(700);
-    const grab = () => page.locator("#bg").evaluate((c) => c.toDataURL());
+    const grab = heroPose(page);
     const a = await grab();
     await page.waitForTimeout(1200);
     const b = await grab();
@@ -258,4 +261,29 @@ test("under reduced motion the hero shapes stand still and no transition runs", 
   const still = await frames("reduce");
   assert.equal(still.same, true, "the shapes stand still");
   assert.equal(still.transition, "0s");
+});
+
+test("the hero stands still while the window is unfocused or hidden or another page shows, and goes on after", async () => {
+  const page = await openLauncher(ctx.world);
+  const pose = heroPose(page);
+  const hidden = (on) =>
+    page.evaluate((on) => {
+      Object.defineProperty(document, "visibilityState", { configurable: true, get: () => (on ? "hidden" : "visible") });
+      document.dispatchEvent(new Event("visibilitychange"));
+    }, on);
+  const cases = [
+    ["unfocused", () => page.evaluate(() => window.dispatchEvent(new Event("blur"))), () => page.evaluate(() => window.dispatchEvent(new Event("focus")))],
+    ["hidden", () => hidden(true), () => hidden(false)],
+    ["on another page", () => page.click('#nav button[data-p="settings"]'), () => page.click('#nav button[data-p="home"]')],
+  ];
+  for (const [what, pause, resume] of cases) {
+    await pause();
+    const still = await pose();
+    await page.waitForTimeout(600);
+    assert.equal(await pose(), still, `${what}: the shapes stand still`);
+    await resume();
+    await page.waitForTimeout(600);
+    assert.notEqual(await pose(), still, `${what}: the shapes move again`);
+  }
+  await page.context().close();
 });

@@ -224,3 +224,22 @@ test("signed out, buy and gift start the sign-in instead of the sheet", async ()
   assert.equal((await serverLog()).some((e) => e.startsWith("POST /api/buy") || e.startsWith("POST /api/gift")), false);
   await page.context().close();
 });
+
+test("the page starts without three.js, and the shop's pictures still come", async () => {
+  state().shopOverride = offer;
+  const page = await openLauncher(ctx.world);
+  await until(async () => (await text(page, "cfState")) === "שרת: מחובר", "the start-up");
+  // three.js names itself in its messages, which minifying keeps
+  const scriptsWithThree = () =>
+    page.evaluate(async () => {
+      const scripts = performance.getEntriesByType("resource").map((e) => e.name).filter((n) => n.endsWith(".js"));
+      const texts = await Promise.all(scripts.map(async (s) => [s, await (await fetch(s)).text()]));
+      return { scripts: scripts.length, three: texts.filter(([, t]) => t.includes("THREE.WebGLRenderer")).map(([s]) => s) };
+    });
+  const atStart = await scriptsWithThree();
+  assert.ok(atStart.scripts >= 1);
+  assert.deepEqual(atStart.three, []);
+  await page.click('#nav button[data-p="shop"]');
+  await previewsDrawn(page);
+  await page.context().close();
+});

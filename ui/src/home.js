@@ -3,7 +3,8 @@
 import { page } from "./state.js";
 import { callServer, unreachable } from "./api.js";
 import { maintenanceText, newsHtml, newsOffline, serversLine } from "./home_view.js";
-import { drawShapes, makeShapes } from "./hero.js";
+import { frameInterval, makeShapes, pausableClock, shapeElement, shapePose, shapeTransform } from "./hero.js";
+import { onPageSwitch } from "./pages.js";
 import { $ } from "./dom.js";
 import { timers } from "./timers.js";
 
@@ -39,24 +40,40 @@ export async function statusStep() {
   }
 }
 
+// The shapes move a pixel at a time, at most 30 times a second, and only while
+// the home page shows in a visible, focused window and no reduced motion is
+// asked for.
 export function startHero() {
-  const canvas = $("bg");
-  const ctx = canvas.getContext("2d");
+  const box = $("bg");
   const shapes = makeShapes();
-  const reduced = matchMedia("(prefers-reduced-motion: reduce)").matches;
-  let shownW = -1;
-  let shownH = -1;
-  const frame = (T) => {
-    const dpr = devicePixelRatio || 1;
-    if (canvas.clientWidth !== shownW || canvas.clientHeight !== shownH) {
-      shownW = canvas.clientWidth;
-      shownH = canvas.clientHeight;
-      canvas.width = Math.round(shownW * dpr);
-      canvas.height = Math.round(shownH * dpr);
-    }
-    if (ctx) drawShapes(ctx, shapes, T, dpr, reduced);
-    if (!reduced && page.currentPage === "home") requestAnimationFrame(frame);
-    else setTimeout(() => requestAnimationFrame(frame), timers.heroSlowFrame);
+  const elements = shapes.map((sh) => shapeElement(document, sh));
+  box.replaceChildren(...elements);
+  const reduced = matchMedia("(prefers-reduced-motion: reduce)");
+  const clock = pausableClock(() => performance.now());
+  let focused = document.hasFocus();
+  let timer = null;
+  const place = () => {
+    const W = box.clientWidth;
+    const H = box.clientHeight;
+    const T = clock.time();
+    shapes.forEach((sh, i) => {
+      elements[i].style.transform = shapeTransform(shapePose(sh, T, W, H, 1, reduced.matches));
+    });
   };
-  requestAnimationFrame(frame);
+  const moving = () =>
+    !reduced.matches && focused && document.visibilityState === "visible" && page.currentPage === "home";
+  const update = () => {
+    const on = moving();
+    clock.running(on);
+    clearTimeout(timer);
+    timer = on ? setTimeout(update, frameInterval(shapes, box.clientHeight, devicePixelRatio || 1, timers.heroFrame)) : null;
+    place();
+  };
+  window.addEventListener("focus", () => ((focused = true), update()));
+  window.addEventListener("blur", () => ((focused = false), update()));
+  document.addEventListener("visibilitychange", update);
+  reduced.addEventListener("change", update);
+  onPageSwitch(update);
+  new ResizeObserver(place).observe(box);
+  update();
 }

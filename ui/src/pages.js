@@ -11,9 +11,15 @@ export const pageTitles = {
 };
 
 const loaders = {};
+const switchers = [];
 
 export function onPageEnter(id, fn) {
   (loaders[id] ??= []).push(fn);
+}
+
+// fn runs on every switch, whichever page is left or entered.
+export function onPageSwitch(fn) {
+  switchers.push(fn);
 }
 
 export function showPage(id) {
@@ -25,6 +31,7 @@ export function showPage(id) {
   }
   for (const s of document.querySelectorAll("section.page")) s.hidden = s.id !== `p-${id}`;
   document.getElementById("pageTitle").textContent = pageTitles[id] ?? "";
+  for (const fn of switchers) fn();
   runLoaders(id);
 }
 

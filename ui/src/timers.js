@@ -12,5 +12,5 @@ export const timers = {
   restartWait: 60_000,
   toast: 2600,
   confirmWindow: 5000, // an armed "לחץ שוב לאישור" button falls back after this
-  heroSlowFrame: 500, // under reduced motion
+  heroFrame: 1000 / 30, // the hero animation at most 30 frames a second
 };
