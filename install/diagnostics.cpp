@@ -1,7 +1,9 @@
 #include "install/diagnostics.h"
 
+#include "install/game.h"
 #include "install/local_manifest.h"
 #include "localapi/answers.h"
+#include "platform/disk.h"
 #include "platform/paths.h"
 #include "platform/system.h"
 
@@ -30,6 +32,8 @@ Json failuresJSON(const std::vector<Failure>& failures) {
 
 Json diagnostics(const InstallContext& ctx) {
     const Installer& in = ctx.installer;
+    const bool gameOn = gameRunning(in);
+    const auto free = freeDiskSpace(in.installDir);
     const Progress progress = in.state.snapshot();
     return Json{
         {"launcherVersion", ctx.launcherVersion},
@@ -37,10 +41,13 @@ Json diagnostics(const InstallContext& ctx) {
         {"system", systemDescription()},
         {"port", ctx.port},
         {"installDir", pathToUtf8(in.installDir)},
+        // null when the system cannot tell
+        {"freeBytes", free ? Json(*free) : Json(nullptr)},
         {"state", stateName(progress.state)},
         {"error", progress.error},
         {"note", progress.note},
         {"failures", failuresJSON(in.state.run().failures())},
+        {"gameRunning", gameOn},
         {"server", in.serverUrl},
     };
 }

@@ -2,6 +2,7 @@
 
 #include "install/check.h"
 #include "install/download.h"
+#include "install/game.h"
 #include "install/hash_pool.h"
 #include "install/local_manifest.h"
 #include "install/paths.h"
@@ -122,6 +123,7 @@ bool startRepair(Installer in) {
 }
 
 void apiRepair(InstallContext& ctx, const Request&, Response& res) {
+    if (gameRunning(ctx.installer)) return errorAnswer(res, 409, kGameRunning);
     startRepair(ctx.installer);
     writeJSON(res, stateReport(ctx));
 }

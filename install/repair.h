@@ -26,5 +26,6 @@ Result<RepairCount> repair(Installer& in);
 // Starts a repair task unless busy. True when one started.
 bool startRepair(Installer in);
 
-// /api/repair: a repair unless busy, then the state report at once.
+// /api/repair: 409 while the game runs; else a repair unless busy, then the
+// state report at once.
 void apiRepair(InstallContext& ctx, const Request& req, Response& res);

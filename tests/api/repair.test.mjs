@@ -2,7 +2,7 @@ import { describe, test, before, after, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { startLauncher, post, getState, WINE, teardown } from './launcher.mjs';
+import { startLauncher, post, getState, assertError, sleep, WINE, teardown } from './launcher.mjs';
 import { startDevServer } from './devserver.mjs';
 import { publish, update, repair, waitUntilSettled, assertInstalled, blobPath, bytes, listFiles } from './install_helpers.mjs';
 import { holdWithoutSharing } from './file_holder.mjs';
@@ -21,6 +21,15 @@ const UNREADABLE_WRAPPER = !WINE && process.getuid?.() === 0
   ? ['setpriv', '--bounding-set', '-dac_override,-dac_read_search', '--']
   : [];
 
+async function gameRunningIs(l, running) {
+  for (let i = 0; i < (WINE ? 600 : 300); i++) {
+    const { state } = await getState(l);
+    if (state.gameRunning === running) return state;
+    await sleep(100);
+  }
+  throw new Error(`gameRunning never became ${running}`);
+}
+
 const blobsFetched = (log) => log.map((r) => r.path).filter((p) => p.startsWith('/game/blob/'));
 const localManifest = (dir) => JSON.parse(fs.readFileSync(path.join(dir, '.manifest.json'), 'utf8'));
 
@@ -30,7 +39,7 @@ describe('repair', () => {
   let release;
   before(async () => {
     server = await startDevServer();
-    l = await startLauncher({ wrapper: UNREADABLE_WRAPPER });
+    l = await startLauncher({ wrapper: UNREADABLE_WRAPPER, env: { ZAVU_SAMPLEGAME_SECONDS: '3' } });
   });
   after(() => teardown(() => l?.stop(), () => server?.stop()));
   beforeEach(async () => {
@@ -170,5 +179,19 @@ describe('repair', () => {
     const state = await waitUntilSettled(l);
     assert.equal(state.progress.state, 'done', state.progress.error);
     assertInstalled(l.installDir, FILES);
+  });
+
+  test('refused while the game runs', async () => {
+    // The sample release carries a Game.exe that runs.
+    await server.control('/__dev/release/sample');
+    assert.equal((await update(l)).progress.state, 'done');
+    assert.equal((await post(l, '/api/play', '{"token":"t"}')).status, 204);
+    await gameRunningIs(l, true);
+    const before = (await server.log()).length;
+    assertError(await post(l, '/api/repair'), 409, 'המשחק פועל – סגור אותו כדי לעדכן');
+    const { state } = await getState(l);
+    assert.equal(state.progress.state, 'done', 'the state of the update before');
+    await gameRunningIs(l, false);
+    assert.deepEqual((await server.log()).slice(before), []);
   });
 });
