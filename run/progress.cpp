@@ -77,6 +77,7 @@ bool RunRecord::beginRepair() {
         p.error.clear();
         // Its own ending note replaces any earlier one.
         p.note.clear();
+        p.file.clear();
         p.done = 0;
         p.total = 0;
         p.speed = 0;

@@ -83,7 +83,7 @@ public:
 
     // "downloading" with the error and Done cleared; false while busy.
     bool beginDownload();
-    // "repairing" with the error, note and counts cleared; false while busy.
+    // "repairing" with the error, note, file and counts cleared; false while busy.
     bool beginRepair();
     // "publishing" on a fresh record that keeps only Checked; false while busy.
     bool beginPublish();
