@@ -15,6 +15,9 @@
 #include <string_view>
 #include <vector>
 
+// As the state report names them. "repairing": a repair reads every installed
+// file and fetches the broken ones; busy like a download, and its ending note
+// is set with "done".
 enum class RunState { idle, checking, downloading, repairing, publishing, done, error, paused };
 
 // The name the local API gives the state: "idle", "checking", ...
