@@ -6,6 +6,7 @@
 #include "install/hash_pool.h"
 #include "install/local_manifest.h"
 #include "install/paths.h"
+#include "install/placement_record.h"
 #include "install/state_report.h"
 #include "localapi/answers.h"
 #include "platform/files.h"
@@ -70,6 +71,26 @@ Result<void> hashSurveyed(Installer& in, const FileList& files, Survey& s) {
         if (!files.hashIs(s.entryOf[j], outcome.digests[j])) s.broken[s.entryOf[j]] = true;
     return {};
 }
+
+// Fetches the broken files by the download's rules, Done and Total now in bytes
+// to fetch; nothing when none is broken.
+Result<void> mend(Installer& in, const Manifest& release, const FileList& broken,
+                  std::int64_t bytes) {
+    in.state.run().update([&](Progress& p) {
+        p.total = bytes;
+        p.done = 0;
+        p.speed = 0;
+        p.filesDone = 0;
+        p.filesTotal = static_cast<std::int64_t>(broken.size());
+    });
+    // With nothing broken nothing is placed, and no names wait for the disk.
+    if (broken.empty()) return {};
+    const PartialNames partials(release, broken);
+    // Before the first file request: a mend that cannot fit changes nothing.
+    const Room room = roomFor(in.installDir, broken, partials);
+    if (room.free && room.need > *room.free) return fail(noRoomText(room.need, *room.free));
+    return fetchNeeded(in, broken, partials);
+}
 }  // namespace
 
 std::string repairNote(const RepairCount& count) {
@@ -92,15 +113,11 @@ Result<RepairCount> repair(Installer& in) {
             broken.addFrom(files, i);
             brokenBytes += files.fileSize(i);
         }
-    in.state.run().update([&](Progress& p) {
-        p.total = brokenBytes;
-        p.done = 0;
-        p.speed = 0;
-    });
-    const PartialNames partials(release, broken);
-    TRY(fetchNeeded(in, broken, partials));
+    TRY(mend(in, release, broken, brokenBytes));
     // Every file now has the content the release names, read or fetched.
     TRY(writeLocalManifest(in.installDir, release));
+    // The manifest names every file now; a record left behind would only be read again.
+    (void)removeFile(in.installDir / kPlacementRecordName);
     return RepairCount{.checked = files.size(), .mended = broken.size()};
 }
 

@@ -81,6 +81,10 @@ bool RunRecord::beginRepair() {
         p.done = 0;
         p.total = 0;
         p.speed = 0;
+        p.filesDone = 0;
+        p.filesTotal = 0;
+        p.attempt = p.attempts = 0;
+        p.retryIn = 0;
         return true;
     });
 }
@@ -95,8 +99,7 @@ bool RunRecord::beginPublish() {
 }
 
 void RunRecord::finish(const Result<void>& result, const std::function<void(Progress&)>& onDone) {
-    if (!result) noteFailure(result.error().message);
-    update([&](Progress& p) {
+    const bool failed = update([&](Progress& p) {
         // No file is being fetched any more.
         p.attempt = p.attempts = 0;
         p.retryIn = 0;
@@ -109,7 +112,10 @@ void RunRecord::finish(const Result<void>& result, const std::function<void(Prog
             p.state = RunState::error;
             p.error = result.error().message;
         }
+        return p.state == RunState::error;
     });
+    // A pause the player asked for is no failure.
+    if (failed) noteFailure(result.error().message);
 }
 
 std::optional<std::uint64_t> RunRecord::markUnlessDownloading() {
