@@ -17,7 +17,7 @@ const NAMES = Object.keys(FILES).length;
 
 // As root the launcher would read a file without read permission; it runs
 // without the capabilities that let it.
-const UNREADABLE_WRAPPER = !WINE && process.getuid?.() === 0
+const UNREADABLE_WRAP = !WINE && process.getuid?.() === 0
   ? ['setpriv', '--bounding-set', '-dac_override,-dac_read_search', '--']
   : [];
 
@@ -39,7 +39,7 @@ describe('repair', () => {
   let release;
   before(async () => {
     server = await startDevServer();
-    l = await startLauncher({ wrapper: UNREADABLE_WRAPPER, env: { ZAVU_SAMPLEGAME_SECONDS: '3' } });
+    l = await startLauncher({ wrap: UNREADABLE_WRAP, env: { ZAVU_SAMPLEGAME_SECONDS: '3' } });
   });
   after(() => teardown(() => l?.stop(), () => server?.stop()));
   beforeEach(async () => {
@@ -131,8 +131,7 @@ describe('repair', () => {
     assertInstalled(l.installDir, FILES, ['.manifest.json', 'notes.txt']);
   });
 
-  test('a file that cannot be read is named, the run ends with the error and nothing changes', async (t) => {
-    if (!WINE && UNREADABLE_WRAPPER.length === 0 && process.getuid?.() === 0) return t.skip('no setpriv');
+  test('a file that cannot be read is named, the run ends with the error and nothing changes', async () => {
     const broken = path.join(l.installDir, 'data/b.pak');
     fs.truncateSync(broken, 10);
     const target = path.join(l.installDir, 'data/a.pak');
