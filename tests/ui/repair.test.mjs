@@ -65,7 +65,7 @@ test("repair from the settings page: the progress on the play bar, then the note
   assert.equal(await page.locator("#prog").isVisible(), true);
   await screenshot(page, "repair-running");
   await control("/__dev/faults/clear");
-  await until(async () => (await text(page, "stSub")) === "נבדקו 4 קבצים · תוקנו 1", "the ending note", 30_000);
+  await until(async () => (await text(page, "stTitle")).startsWith("נבדקו 4 קבצים · תוקנו 1 · "), "the ending note", 30_000);
   assert.equal(await text(page, "mainBtn"), "התחבר");
   await screenshot(page, "repair-done");
   const blobs = (await serverLog()).slice(before).filter((l) => l.startsWith("GET /game/blob/"));
