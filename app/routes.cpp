@@ -3,7 +3,9 @@
 #include "auth/api.h"
 #include "auth/done_page.h"
 #include "install/api.h"
+#include "install/diagnostics.h"
 #include "install/maintenance.h"
+#include "install/repair.h"
 #include "install/state_report.h"
 #include "localapi/answers.h"
 #include "localapi/guard.h"
@@ -57,6 +59,8 @@ Router buildRoutes(App& app, Contexts& ctx, const StaticFiles& files) {
     postRoute(r, "/api/update", ctx.install, apiUpdate);
     postRoute(r, "/api/pause", ctx.install, apiPause);
     postRoute(r, "/api/limit", ctx.install, apiLimit);
+    postRoute(r, "/api/repair", ctx.install, apiRepair);
+    postRoute(r, "/api/diagnostics", ctx.install, apiDiagnostics);
     postRoute(r, "/api/play", ctx.install, apiPlay);
     postRoute(r, "/api/uninstall", ctx.install, apiUninstall);
     postRoute(r, "/api/open-folder", ctx.install, apiOpenFolder);

@@ -14,7 +14,9 @@
 // loop-mounted ext4 image in a private mount namespace. "control" (not in the
 // default set) measures what a pause, a kill and a cut fetch again, the cost of
 // the placement record (against the launcher named by --baseline, when given)
-// and the accuracy of the speed limit.
+// and the accuracy of the speed limit. "repair" (not in
+// the default set either) repairs 1 GiB in 5,000 files and one 4 GiB file; its
+// cold figures drop the system's page cache, which needs root.
 //
 // Every figure is the median of N repetitions with their range. The launcher
 // and its references run back to back within a repetition, in a rotating
@@ -103,8 +105,10 @@ function memoryKiB(pid, field) {
   return Number(m[1]);
 }
 
-async function startLauncher(binary, dataDir) {
-  const { cmd, argv, env } = launcherCommand(binary, dataDir);
+async function startLauncher(binary, dataDir, { pin } = {}) {
+  const launch = launcherCommand(binary, dataDir);
+  // pin: the cores the launcher may use, as taskset names them
+  const { cmd, argv, env } = pin ? { ...launch, cmd: 'taskset', argv: ['-c', pin, launch.cmd, ...launch.argv] } : launch;
   // own process group, so that stop() also ends whatever Wine starts
   const child = spawn(cmd, argv, { env, detached: true, stdio: ['ignore', 'pipe', 'inherit'] });
   let out = '';
@@ -321,6 +325,7 @@ async function main() {
     if (only.has('memory')) await benchMemory(binary, server);
     if (only.has('check')) await benchCheck(binary, server);
     if (only.has('control')) await benchControl(binary, server);
+    if (only.has('repair')) await benchRepair(binary, server);
   } finally {
     await server.stop();
   }
@@ -563,3 +568,158 @@ async function benchLimit(binary, server) {
 }
 
 await main();
+
+const kDropBehindMiB = 64;
+const ms = (x) => (x * 1000).toFixed(2);
+
+// Repair: every byte of an installed release read and hashed, against
+// sha256sum over the same files (page cache warm, and pinned to two cores)
+// and, with the cache dropped, against cat reading them.
+async function benchRepair(binary, server) {
+  const sets = [
+    { name: '1 GiB in 5,000 files', sizes: spreadSizes(5000, GiB) },
+    { name: 'one file of 4 GiB', sizes: [4 * GiB] },
+  ];
+  const cold = canDropCaches();
+  if (!cold) console.log('repair: the page cache cannot be dropped here (needs root); cold figures skipped');
+  for (const set of sets) await benchRepairSet(binary, server, set, cold);
+}
+
+// `count` sizes from a fifth to nine fifths of the mean, adding up to `total`.
+function spreadSizes(count, total) {
+  const mean = total / count;
+  const sizes = Array.from({ length: count }, (_, i) => Math.floor(mean * (0.2 + 1.6 * ((i * 7919) % count) / count)));
+  sizes[0] += total - sizes.reduce((a, b) => a + b, 0);
+  return sizes;
+}
+
+function canDropCaches() {
+  try {
+    fs.writeFileSync('/proc/sys/vm/drop_caches', '3');
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+function dropCaches() {
+  spawnSync('sync', []);
+  fs.writeFileSync('/proc/sys/vm/drop_caches', '3');
+}
+
+// Random files written into `dir`, hashed as they are made; the manifest.
+function writeRelease(dir, name, sizes) {
+  const files = sizes.map((size, i) => {
+    const rel = sizes.length > 1 ? `d${i % 50}/f${i}.pak` : 'data/one.pak';
+    const file = path.join(dir, rel);
+    fs.mkdirSync(path.dirname(file), { recursive: true });
+    const hash = crypto.createHash('sha256');
+    const fd = fs.openSync(file, 'w');
+    const chunk = Buffer.alloc(Math.min(size, 8 * MiB));
+    for (let left = size; left > 0; left -= chunk.length) {
+      crypto.randomFillSync(chunk);
+      const piece = chunk.subarray(0, Math.min(left, chunk.length));
+      fs.writeSync(fd, piece);
+      hash.update(piece);
+    }
+    fs.closeSync(fd);
+    return { path: rel, size, sha256: hash.digest('hex') };
+  });
+  return { version: name, files, total: sizes.reduce((a, b) => a + b, 0) };
+}
+
+// Seconds from /api/repair to "done", and how long each state report took meanwhile.
+async function launcherRepair(l) {
+  const reports = [];
+  const t0 = process.hrtime.bigint();
+  const first = await l.call('/api/repair');
+  if (first.progress.state !== 'repairing') throw new Error(JSON.stringify(first.progress));
+  for (;;) {
+    const r0 = process.hrtime.bigint();
+    const s = await (await fetch(`${l.url}api/state`)).json();
+    reports.push(seconds(r0));
+    if (s.progress.state === 'done') {
+      if (s.progress.note !== 'כל הקבצים תקינים') throw new Error(`note ${s.progress.note}`);
+      return { t: seconds(t0), reports };
+    }
+    if (s.progress.state !== 'repairing') throw new Error(JSON.stringify(s.progress));
+    await sleep(10);
+  }
+}
+
+// The reference: one program run over every file (a thousand names at a time).
+async function timed(cmd, names, { cwd, pin } = {}) {
+  const t0 = process.hrtime.bigint();
+  for (let i = 0; i < names.length; i += 1000) {
+    const a = names.slice(i, i + 1000);
+    if (pin) await run('taskset', ['-c', pin, cmd, ...a], { cwd, stdio: 'ignore' });
+    else await run(cmd, a, { cwd, stdio: 'ignore' });
+  }
+  return seconds(t0);
+}
+
+// The state report's answer times with nothing running, for the machine's own spread.
+async function idleReports(binary, dataDir, name) {
+  const l = await startLauncher(binary, dataDir);
+  const reports = [];
+  for (let i = 0; i < 200; i++) {
+    const t0 = process.hrtime.bigint();
+    await (await fetch(`${l.url}api/state`)).json();
+    reports.push(seconds(t0));
+    await sleep(10);
+  }
+  await l.stop();
+  console.log(`repair, ${name}: /api/state with nothing running: median ${ms(median(reports))} ms, 99th percentile ${ms(percentile(reports, 0.99))} ms, most ${ms(Math.max(...reports))} ms`);
+}
+
+// Bytes of the files held in the page cache (fincore), or null without fincore.
+function residentBytes(names, cwd) {
+  let total = 0;
+  for (let i = 0; i < names.length; i += 1000) {
+    const r = spawnSync('fincore', ['-b', '-n', '-r', '-o', 'RES', ...names.slice(i, i + 1000)], { cwd, encoding: 'utf8' });
+    if (r.status !== 0) return null;
+    total += r.stdout.split('\n').filter(Boolean).reduce((a, line) => a + Number(line), 0);
+  }
+  return total;
+}
+
+async function benchRepairSet(binary, server, set, cold) {
+  const dataDir = tmp('repair');
+  const installDir = path.join(dataDir, 'ZAVU', 'game');
+  const manifest = writeRelease(installDir, set.name, set.sizes);
+  // The writes held this process: a kept-alive connection the devserver closed meanwhile must go first.
+  await sleep(500);
+  await server.control('/__dev/release/manifest', { manifest });
+  await idleReports(binary, dataDir, set.name);
+  const names = manifest.files.map((f) => f.path);
+  const warm = () => timed('cat', names, { cwd: installDir });
+  const modes = [
+    { name: 'warm', prepare: warm, reference: () => timed('sha256sum', names, { cwd: installDir }), refName: 'sha256sum', goal: '0.35' },
+    { name: 'warm, taskset -c 0,1', pin: '0,1', prepare: warm, reference: () => timed('sha256sum', names, { cwd: installDir, pin: '0,1' }), refName: 'sha256sum', goal: '1.0' },
+  ];
+  if (cold) modes.push({ name: 'cold', prepare: dropCaches, reference: () => timed('cat', names, { cwd: installDir }), refName: 'cat > /dev/null', goal: '1.1' });
+  for (const mode of modes) {
+    const launcher = [];
+    const reference = [];
+    const reports = [];
+    let peak = 0;
+    let cached = null;
+    for (let rep = 0; rep < REPS; rep++) {
+      await mode.prepare();
+      reference.push(await mode.reference());
+      const l = await startLauncher(binary, dataDir, { pin: mode.pin });
+      await mode.prepare();
+      const r = await launcherRepair(l);
+      launcher.push(r.t);
+      reports.push(...r.reports);
+      if (mode.name === 'cold') cached = residentBytes(names, installDir);
+      peak = Math.max(peak, l.memory?.peakKiB() ?? 0);
+      await l.stop();
+    }
+    const ratios = launcher.map((t, k) => t / reference[k]);
+    console.log(`repair, ${set.name}, ${mode.name}: launcher ${spread(launcher)} s, ${mode.refName} ${spread(reference)} s, ratio ${spread(ratios)} (goal <= ${mode.goal}; load ${loadAverage()})`);
+    if (cached !== null) console.log(`  page cache after a cold repair: ${(cached / MiB).toFixed(1)} MiB of the ${(manifest.total / MiB).toFixed(0)} MiB read (files over ${kDropBehindMiB} MiB leave it behind the read)`);
+    console.log(`  /api/state during the repair: median ${ms(median(reports))} ms, 99th percentile ${ms(percentile(reports, 0.99))} ms, most ${ms(Math.max(...reports))} ms over ${reports.length} reports (goal <= 10 ms); peak resident ${(peak / 1024).toFixed(1)} MiB`);
+  }
+  fs.rmSync(dataDir, { recursive: true, force: true });
+}

@@ -518,6 +518,16 @@ void sweep(const std::filesystem::path& installDir, const Manifest& release) {
     });
 }
 
+Result<void> fetchNeeded(Installer& in, const FileList& needed, const PartialNames& partials) {
+    removeStaleManifestWrites(in.installDir);
+    TRY(withdrawEntries(in.installDir, needed, partials));
+    PlacementLog log(in.installDir);
+    TRY(fetchAll(in, needed, partials, log));
+    log.close();
+    // The names given by the run reach the disk before the manifest names them.
+    return flushNames(in.installDir);
+}
+
 Result<void> download(Installer& in) {
     CheckedRelease checked = TRY(checkRelease(in));
     const Manifest* release = checked.release.get();
@@ -531,15 +541,7 @@ Result<void> download(Installer& in) {
     // Before the first file request: a run that cannot fit changes nothing.
     if (checked.room.free && checked.room.need > *checked.room.free)
         return fail(noRoomText(checked.room.need, *checked.room.free));
-    removeStaleManifestWrites(in.installDir);
-    const PartialNames& partials = checked.partials;
-    if (auto withdrawn = withdrawEntries(in.installDir, need.entries, partials); !withdrawn)
-        return withdrawn;
-    PlacementLog log(in.installDir);
-    TRY(fetchAll(in, need.entries, partials, log));
-    log.close();
-    // The names given by the run reach the disk before the manifest names them.
-    TRY(flushNames(in.installDir));
+    TRY(fetchNeeded(in, need.entries, checked.partials));
     TRY(withdrawUnlisted(in.installDir, *release));
     sweep(in.installDir, *release);
     TRY(writeLocalManifest(in.installDir, *release));

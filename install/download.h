@@ -2,6 +2,7 @@
 // Bringing the install directory to the current release, file by file.
 #include "install/installer.h"
 #include "install/manifest.h"
+#include "install/partials.h"
 #include "platform/error.h"
 #include "platform/files.h"
 
@@ -64,6 +65,11 @@ Result<void> fetchBlob(const Installer& in, const FileEntry& entry,
 
 // Deletes every file that is neither a kept name nor named by the release.
 void sweep(const std::filesystem::path& installDir, const Manifest& release);
+
+// Fetches and places the given entries in order into their partial names, with
+// the run's attempts, pauses and placement record, after the local manifest
+// stops naming them. Sets File, Done, Speed and the files done as it goes.
+Result<void> fetchNeeded(Installer& in, const FileList& needed, const PartialNames& partials);
 
 // One whole run: check, needed files, sweep, local manifest.
 Result<void> download(Installer& in);

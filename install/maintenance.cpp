@@ -54,7 +54,9 @@ void apiPlay(InstallContext& ctx, const Request& req, Response& res) {
     auto game = startProcess({.program = program, .workDir = dir});
     if (!game) {
         games.release();
-        return errorAnswer(res, 500, "לא הצלחתי להפעיל את המשחק: " + game.error().message);
+        const std::string message = "לא הצלחתי להפעיל את המשחק: " + game.error().message;
+        ctx.installer.state.run().noteFailure(message);
+        return errorAnswer(res, 500, message);
     }
     // Waited for on a task of its own, so that it leaves nothing behind when it
     // ends; without one the game is only seen while Game.exe is in use.

@@ -22,3 +22,7 @@ public:
 
 // The process's monotonic clock and real sleeping.
 Clock& systemClock();
+
+// The calendar time, for telling a person when something happened; never for
+// measuring how long something took.
+std::chrono::system_clock::time_point wallTime();

@@ -85,11 +85,21 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// How a file will be read, so the system can read ahead and keep its cache.
+enum class ReadPattern {
+    normal,
+    sequential,  // once from start to end
+    // As sequential, and what was read leaves the system's cache again: one
+    // pass over a big file must not push out what other programs use.
+    dropBehind,
+};
+
 // A file being read from the start. Opened so that a writer may rename a new
 // version over it meanwhile; a directory does not open.
 class InputFile {
 public:
-    static Result<InputFile> open(const std::filesystem::path& path);
+    static Result<InputFile> open(const std::filesystem::path& path,
+                                  ReadPattern pattern = ReadPattern::normal);
     InputFile(InputFile&&) noexcept;
     InputFile& operator=(InputFile&&) noexcept;
     ~InputFile();

@@ -1,5 +1,7 @@
 #include "run/progress.h"
 
+#include "platform/clock.h"
+
 std::string_view stateName(RunState s) {
     switch (s) {
         case RunState::idle:
@@ -8,6 +10,8 @@ std::string_view stateName(RunState s) {
             return "checking";
         case RunState::downloading:
             return "downloading";
+        case RunState::repairing:
+            return "repairing";
         case RunState::publishing:
             return "publishing";
         case RunState::done:
@@ -21,7 +25,7 @@ std::string_view stateName(RunState s) {
 }
 
 bool isBusy(RunState s) {
-    return s == RunState::downloading || s == RunState::publishing;
+    return s == RunState::downloading || s == RunState::repairing || s == RunState::publishing;
 }
 
 Progress RunRecord::snapshot() const {
@@ -38,6 +42,7 @@ std::optional<std::uint64_t> RunRecord::beginCheck() {
 }
 
 void RunRecord::endCheck(std::uint64_t mark, const Result<void>& result) {
+    if (!result) noteFailure(result.error().message);
     updateSince(mark, [&](Progress& p) {
         if (result) {
             p.state = RunState::idle;
@@ -65,6 +70,25 @@ bool RunRecord::beginDownload() {
     });
 }
 
+bool RunRecord::beginRepair() {
+    return update([](Progress& p) {
+        if (isBusy(p.state)) return false;
+        p.state = RunState::repairing;
+        p.error.clear();
+        // Its own ending note replaces any earlier one.
+        p.note.clear();
+        p.file.clear();
+        p.done = 0;
+        p.total = 0;
+        p.speed = 0;
+        p.filesDone = 0;
+        p.filesTotal = 0;
+        p.attempt = p.attempts = 0;
+        p.retryIn = 0;
+        return true;
+    });
+}
+
 bool RunRecord::beginPublish() {
     return update([](Progress& p) {
         if (isBusy(p.state)) return false;
@@ -75,7 +99,7 @@ bool RunRecord::beginPublish() {
 }
 
 void RunRecord::finish(const Result<void>& result, const std::function<void(Progress&)>& onDone) {
-    update([&](Progress& p) {
+    const bool failed = update([&](Progress& p) {
         // No file is being fetched any more.
         p.attempt = p.attempts = 0;
         p.retryIn = 0;
@@ -88,12 +112,16 @@ void RunRecord::finish(const Result<void>& result, const std::function<void(Prog
             p.state = RunState::error;
             p.error = result.error().message;
         }
+        return p.state == RunState::error;
     });
+    // A pause the player asked for is no failure.
+    if (failed) noteFailure(result.error().message);
 }
 
 std::optional<std::uint64_t> RunRecord::markUnlessDownloading() {
     std::lock_guard g(lock_);
-    if (progress_.state == RunState::downloading) return std::nullopt;
+    if (progress_.state == RunState::downloading || progress_.state == RunState::repairing)
+        return std::nullopt;
     return runsBegun_;
 }
 
@@ -107,4 +135,16 @@ bool RunRecord::requestPause() {
         pauseAsked_ = true;
         return true;
     });
+}
+
+void RunRecord::noteFailure(std::string message) {
+    Failure failure{.time = wallTime(), .message = std::move(message)};
+    std::lock_guard g(lock_);
+    failures_.push_back(std::move(failure));
+    if (failures_.size() > kFailuresKept) failures_.pop_front();
+}
+
+std::vector<Failure> RunRecord::failures() const {
+    std::lock_guard g(lock_);
+    return {failures_.begin(), failures_.end()};
 }

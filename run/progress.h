@@ -4,19 +4,26 @@
 #include "platform/error.h"
 
 #include <atomic>
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-enum class RunState { idle, checking, downloading, publishing, done, error, paused };
+// As the state report names them. "repairing": a repair reads every installed
+// file and fetches the broken ones; busy like a download, and its ending note
+// is set with "done".
+enum class RunState { idle, checking, downloading, repairing, publishing, done, error, paused };
 
 // The name the local API gives the state: "idle", "checking", ...
 std::string_view stateName(RunState state);
 
-// A download or publish runs: nothing else may start one, and the process stays.
+// A download, repair or publish runs: nothing else may start one, and the process stays.
 bool isBusy(RunState state);
 
 struct Progress {
@@ -46,6 +53,14 @@ struct Progress {
     std::int64_t retryIn = 0;
 };
 
+// A failure the launcher met, kept in memory for a support summary.
+struct Failure {
+    std::chrono::system_clock::time_point time;
+    std::string message;
+};
+
+inline constexpr std::size_t kFailuresKept = 20;
+
 // Every change of State goes through one of the transitions below; `update`
 // only writes the other fields of a run under way.
 class RunRecord {
@@ -71,6 +86,8 @@ public:
 
     // "downloading" with the error and Done cleared; false while busy.
     bool beginDownload();
+    // "repairing" with the error, note, file and counts cleared; false while busy.
+    bool beginRepair();
     // "publishing" on a fresh record that keeps only Checked; false while busy.
     bool beginPublish();
     // "done" (then `onDone` adds its own fields), or "error" with the message;
@@ -84,10 +101,16 @@ public:
     // reads it without the lock.
     const std::atomic<bool>& pauseAsked() const { return pauseAsked_; }
 
-    // An uninstall works without the lock: none while a download runs, else the mark for reset.
+    // An uninstall works without the lock: none while a download or repair
+    // writes game files, else the mark for reset.
     std::optional<std::uint64_t> markUnlessDownloading();
     // A fresh record, unless a download or publish began since the mark.
     bool reset(std::uint64_t mark);
+
+    // Keeps a failure that ended no run (the game did not start, say).
+    void noteFailure(std::string message);
+    // The last kFailuresKept failures, oldest first; a reset keeps them.
+    std::vector<Failure> failures() const;
 
 private:
     // Counts every change that makes the state busy.
@@ -111,6 +134,7 @@ private:
 
     mutable std::mutex lock_;
     Progress progress_;
+    std::deque<Failure> failures_;
     std::uint64_t runsBegun_ = 0;
     std::atomic<bool> pauseAsked_{false};
 };

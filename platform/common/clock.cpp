@@ -25,3 +25,7 @@ Clock& systemClock() {
     static SystemClock clock;
     return clock;
 }
+
+std::chrono::system_clock::time_point wallTime() {
+    return std::chrono::system_clock::now();
+}

@@ -214,8 +214,18 @@ void OutputFile::close() {
 struct InputFile::Impl {
     int fd = -1;
     std::filesystem::path path;
+    bool dropBehind = false;
+    off_t offset = 0;
+    off_t dropped = 0;  // pages before this offset were handed back
     ~Impl() {
         if (fd >= 0) ::close(fd);
+    }
+    void dropRead(bool atEnd) {
+        // In steps, so the advice costs little against the reads themselves.
+        constexpr off_t kStep = 8 << 20;
+        if (!dropBehind || (!atEnd && offset - dropped < kStep)) return;
+        ::posix_fadvise(fd, dropped, offset - dropped, POSIX_FADV_DONTNEED);
+        dropped = offset;
     }
 };
 
@@ -224,7 +234,7 @@ InputFile::InputFile(InputFile&&) noexcept = default;
 InputFile& InputFile::operator=(InputFile&&) noexcept = default;
 InputFile::~InputFile() = default;
 
-Result<InputFile> InputFile::open(const std::filesystem::path& path) {
+Result<InputFile> InputFile::open(const std::filesystem::path& path, ReadPattern pattern) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return failErrno(path, "open");
     auto impl = std::make_unique<Impl>();
@@ -237,6 +247,8 @@ Result<InputFile> InputFile::open(const std::filesystem::path& path) {
         errno = EISDIR;
         return failErrno(path, "open");
     }
+    if (pattern != ReadPattern::normal) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    impl->dropBehind = pattern == ReadPattern::dropBehind;
     return InputFile(std::move(impl));
 }
 
@@ -250,6 +262,8 @@ Result<std::size_t> InputFile::read(char* buffer, std::size_t cap) {
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
     }
+    impl_->offset += static_cast<off_t>(got);
+    impl_->dropRead(got < cap);
     return got;
 }
 

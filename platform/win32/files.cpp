@@ -227,9 +227,12 @@ InputFile::InputFile(InputFile&&) noexcept = default;
 InputFile& InputFile::operator=(InputFile&&) noexcept = default;
 InputFile::~InputFile() = default;
 
-Result<InputFile> InputFile::open(const std::filesystem::path& path) {
+Result<InputFile> InputFile::open(const std::filesystem::path& path, ReadPattern) {
     // Without backup semantics a directory does not open. Sharing deletion lets
-    // a writer rename a new version over the file while it is being read.
+    // a writer rename a new version over the file while it is being read. Every
+    // file is read start to end here; with the sequential-scan hint the cache
+    // manager reads ahead and reuses the pages behind the read first, which is
+    // what dropping them does on POSIX.
     HANDLE h = CreateFileW(longPath(path).c_str(), GENERIC_READ,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);

@@ -29,15 +29,21 @@ export const blobPath = (manifest, file) => `/game/blob/${manifest.files.find((f
 
 const FINISH_MS = WINE ? 240_000 : 120_000;
 
-// Polls the state report until the download ends; returns the final report.
+// Polls the state report until the download or repair ends; returns the final report.
 export async function waitUntilSettled(l, { timeoutMs = FINISH_MS } = {}) {
   const deadline = Date.now() + timeoutMs;
   for (;;) {
     const { state } = await getState(l);
-    if (state.progress.state !== 'downloading') return state;
-    if (Date.now() > deadline) throw new Error(`still downloading: ${JSON.stringify(state.progress)}`);
+    if (state.progress.state !== 'downloading' && state.progress.state !== 'repairing') return state;
+    if (Date.now() > deadline) throw new Error(`still ${state.progress.state}: ${JSON.stringify(state.progress)}`);
     await sleep(100);
   }
+}
+
+export async function repair(l) {
+  const res = await post(l, '/api/repair');
+  assert.equal(res.status, 200, res.text);
+  return waitUntilSettled(l);
 }
 
 export async function update(l) {

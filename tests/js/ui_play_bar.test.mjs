@@ -1,6 +1,6 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { DownloadWatch, playBarView, retryLine, versionLine } from "../../ui/src/play_bar.js";
+import { DownloadWatch, isBusy, playBarView, repairEnabled, retryLine, versionLine } from "../../ui/src/play_bar.js";
 
 const state = (progress, extra = {}) => ({
   installed: true,
@@ -16,7 +16,9 @@ test("the play bar offers one action per launcher state, update before sign-in b
     ["downloading", state({ state: "downloading", done: 26_214_400, total: 52_428_800 }), true, "מוריד…", "", false, "מוריד 50% · 26.2 MB מתוך 52.4 MB"],
     ["publishing", state({ state: "publishing", done: 1, total: 3 }), true, "מפרסם…", "", false, "מעלה 33% · 0.0 MB מתוך 0.0 MB"],
     ["download with no total", state({ state: "downloading" }), true, "מוריד…", "", false, "מוריד 0% · 0.0 MB מתוך 0.0 MB"],
-    ["checking", state({ state: "checking" }), false, "בודק קבצים…", "", false, "בודק עדכונים…"],
+    ["repairing", state({ state: "repairing", done: 3_000_000, total: 12_000_000 }), true, "בודק…", "", false, "בודק שלמות… 25% · 3.0 MB מתוך 12.0 MB"],
+    ["after repair", state({ state: "done", note: "כל הקבצים תקינים" }), true, "שחק", "", true, "כל הקבצים תקינים"],
+        ["checking", state({ state: "checking" }), false, "בודק קבצים…", "", false, "בודק עדכונים…"],
     ["update signed out", state({ needFiles: 3, needBytes: 5_000_000 }), false, "עדכן", "update", true, "עדכון זמין · 3 קבצים · 5.0 MB"],
     ["update signed in", state({ needFiles: 1, needBytes: 10 }), true, "עדכן", "update", true, "עדכון זמין · 1 קבצים · 0.0 MB"],
     ["ready signed in", state({}), true, "שחק", "", true, "המשחק מעודכן"],
@@ -66,6 +68,37 @@ test("an error keeps the offer and shows its text in red; other states clear the
   const idle = playBarView(state({ error: "old text" }), true);
   assert.equal(idle.sub, "");
   assert.equal(idle.subBad, false);
+});
+
+test("a repair's ending note leads the title under the offer that follows it", () => {
+  const note = "נבדקו 4 קבצים · תוקנו 1";
+  const cases = [
+    // [name, state, signed in, title]
+    ["signed out", state({ state: "done", note }), false, `${note} · המשחק מעודכן · התחבר עם Discord כדי לשחק`],
+    ["signed in", state({ state: "done", note }), true, note],
+    ["an old note after an idle state", state({ state: "idle", note }), false, "המשחק מעודכן · התחבר עם Discord כדי לשחק"],
+  ];
+  for (const [name, s, signedIn, title] of cases) {
+    const v = playBarView(s, signedIn);
+    assert.deepEqual([v.title, v.sub], [title, ""], name);
+  }
+});
+
+test("the repair may start only on an installed game, with nothing running", () => {
+  const cases = [
+    // [name, state, enabled]
+    ["installed, idle", state({}), true],
+    ["after an error", state({ state: "error", error: "x" }), true],
+    ["nothing installed", state({}, { installed: false }), false],
+    ["downloading", state({ state: "downloading" }), false],
+    ["repairing", state({ state: "repairing" }), false],
+    ["publishing", state({ state: "publishing" }), false],
+    ["the game runs", state({}, { gameRunning: true }), false],
+    ["no state yet", null, false],
+  ];
+  for (const [name, s, enabled] of cases) assert.equal(repairEnabled(s), enabled, name);
+  assert.deepEqual(["idle", "checking", "downloading", "repairing", "publishing", "done", "error"].filter((x) => isBusy({ state: x })),
+    ["downloading", "repairing", "publishing"]);
 });
 
 test("the version line names the game's version or says it is not installed", () => {

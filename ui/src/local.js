@@ -6,6 +6,8 @@ export const check = () => callLocal("/api/check", {});
 export const update = () => callLocal("/api/update", {});
 export const pause = () => callLocal("/api/pause", {});
 export const limit = (bytesPerSecond) => callLocal("/api/limit", { bytesPerSecond });
+export const repair = () => callLocal("/api/repair", {});
+export const diagnostics = () => callLocal("/api/diagnostics", {});
 export const play = (token) => callLocal("/api/play", { token });
 export const openFolder = () => callLocal("/api/open-folder", {});
 export const uninstall = () => callLocal("/api/uninstall", {});

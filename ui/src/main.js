@@ -15,6 +15,7 @@ import { attachFriends } from "./friends.js";
 import { attachShop } from "./shop.js";
 import { attachOffline } from "./offline.js";
 import { attachToast } from "./toast.js";
+import { attachSupport } from "./support.js";
 
 // Previews must never keep the launcher page from working.
 function setUpCosmetics() {
@@ -33,6 +34,7 @@ function attachAll() {
   attachToast();
   attachOffline(refreshFromServer);
   attachStatus(startSignIn);
+  attachSupport();
   attachAccount();
   attachFriends();
   attachShop();

@@ -3,8 +3,12 @@ import { formatCount, formatMB, formatSpeed, formatTimeLeft, percentOf } from ".
 
 const busyRows = {
   downloading: { label: "מוריד…", verb: "מוריד" },
+  repairing: { label: "בודק…", verb: "בודק שלמות…" },
   publishing: { label: "מפרסם…", verb: "מעלה" },
 };
+
+// The launcher's states during which nothing else may start.
+export const isBusy = (p) => Object.hasOwn(busyRows, p?.state ?? "");
 
 export function versionLine(state) {
   const game = state.localVersion ? `משחק ${state.localVersion}` : "המשחק לא מותקן";
@@ -104,6 +108,10 @@ function offerRow(state, p, signedIn) {
   const title = p.state === "done" ? p.note || "ההורדה הסתיימה. אפשר לשחק." : "המשחק מעודכן";
   return { label: "שחק", cls: "", title };
 }
+
+// The settings page's repair: nothing to repair before an install, and
+// nothing may run under a busy launcher or a running game.
+export const repairEnabled = (state) => state?.installed === true && !isBusy(state.progress) && state.gameRunning !== true;
 
 // The download as the page sees it poll by poll: stalled when no byte arrived
 // for 3 s, and the time left at the rate of the last 10 s.

@@ -2,7 +2,7 @@
 // page's launcher timers.
 import { page, sessionHeld } from "./state.js";
 import { readToken } from "./token.js";
-import { DownloadWatch, playBarView, updateNeeded, versionLine } from "./play_bar.js";
+import { DownloadWatch, isBusy, playBarView, repairEnabled, updateNeeded, versionLine } from "./play_bar.js";
 import { percentOf } from "./text.js";
 import { onPageEnter, showPage } from "./pages.js";
 import * as local from "./local.js";
@@ -45,6 +45,7 @@ export function renderState() {
   setLineText($("stRun"), v.run ?? "");
   $("stRun").hidden = !v.run;
   setLineText($("verLine"), versionLine(state));
+  $("repair").disabled = !repairEnabled(state);
   showRunInTitle(p);
   noticeRunEnd(p);
   renderInstallBox();
@@ -52,7 +53,7 @@ export function renderState() {
 
 // The taskbar shows the page's title, so a run shows there too.
 function showRunInTitle(p) {
-  const active = p.state === "downloading" || p.state === "publishing";
+  const active = isBusy(p);
   document.title = active ? `${percentOf(p.done, p.total)}% · ZAVU` : pageTitle;
 }
 
@@ -158,6 +159,17 @@ async function mainClick() {
   }
 }
 
+// The repair shows its progress and ending note on the home page's play bar.
+async function startRepair() {
+  showPage("home");
+  try {
+    takeState(await local.repair());
+  } catch (e) {
+    // refused while the game runs
+    showSub(e.message, true);
+  }
+}
+
 async function pauseClick() {
   try {
     takeState(await local.pause());
@@ -184,6 +196,7 @@ function attachInstallBox() {
     showPage("home");
     runCheck();
   });
+  $("repair").addEventListener("click", startRepair);
   const btn = $("uninstall");
   btn.addEventListener("click", async () => {
     if (!isArmed(btn)) return arm(btn);
@@ -210,9 +223,8 @@ export function attachStatus(signIn) {
 
 export function startStatusTimers() {
   setInterval(() => {
-    const s = page.launcherState?.progress?.state;
     // While the game runs too, so the button offers play again once it has ended.
-    if (s === "downloading" || s === "publishing" || page.launcherState?.gameRunning) loadState();
+    if (isBusy(page.launcherState?.progress) || page.launcherState?.gameRunning) loadState();
   }, timers.statePoll);
   setInterval(local.alive, timers.keepAlive);
   setInterval(runCheck, timers.updateCheck);

@@ -1,6 +1,6 @@
 // Every period and wait of the page, in milliseconds.
 export const timers = {
-  statePoll: 400, // while downloading or publishing
+  statePoll: 400, // while downloading, repairing or publishing
   keepAlive: 4000,
   updateCheck: 300_000,
   accountRefresh: 30_000,

@@ -72,3 +72,27 @@ TEST(FolderFiles, AnswersAsFileSizeInAnyOrder) {
             EXPECT_EQ(got.error().message, want.error().message) << name;
     }
 }
+
+TEST(InputFile, EveryReadPatternReadsTheSameBytesAndRefusesAFolder) {
+    ScratchDir dir;
+    // Past the steps in which read pages are handed back, with a ragged end.
+    std::string content(21 * 1024 * 1024 + 17, '\0');
+    for (std::size_t i = 0; i < content.size(); i += 4093) content[i] = static_cast<char>(i);
+    dir.write("big.bin", content);
+    std::filesystem::create_directories(dir.path() / "folder");
+    for (const auto pattern :
+         {ReadPattern::normal, ReadPattern::sequential, ReadPattern::dropBehind}) {
+        auto file = InputFile::open(dir.path() / "big.bin", pattern);
+        ASSERT_TRUE(file) << file.error().message;
+        std::string got;
+        std::string buffer(3 * 1024 * 1024, '\0');
+        for (;;) {
+            const auto n = file->read(buffer.data(), buffer.size());
+            ASSERT_TRUE(n) << n.error().message;
+            got.append(buffer.data(), *n);
+            if (*n < buffer.size()) break;
+        }
+        EXPECT_EQ(got, content) << static_cast<int>(pattern);
+        EXPECT_FALSE(InputFile::open(dir.path() / "folder", pattern)) << static_cast<int>(pattern);
+    }
+}
