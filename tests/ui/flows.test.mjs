@@ -94,7 +94,7 @@ test("install from the main button with the progress bar, then sign in from it a
   assert.equal(await text(page, "verLine"), "לאנצ'ר 3.5.5 · משחק ui-1.0");
 
   // uninstall is refused while the started game runs; under Wine it may take a while to close
-  await until(() => page.evaluate(() => fetch("/api/state").then((r) => r.json()).then((s) => s.gameRunning !== true)), "the game closed", 30_000);
+  await offer(page, "שחק");
   // uninstall: the first click only arms the button
   await page.click('#nav button[data-p="settings"]');
   await page.click("#uninstall");
