@@ -15,7 +15,7 @@ import { pngOf } from "./canvas.js";
 export const FIGURE_HEIGHT = 1.75;
 
 let renderer = null;
-let stage = null;
+let staging = null; // the stage, once it is being built
 let queue = Promise.resolve();
 
 // The figure is turned to show its depth; neck and head turn back so that its
@@ -64,7 +64,7 @@ export function figureFraming(aspect) {
   return { aspect, margin: 0.05, top: 0.04, bottom: 0, elevation: 0.12, minHeight: FIGURE_HEIGHT, zoom: aspect > 1.4 ? 1.3 : 1.1 };
 }
 
-function frameItem(object, figure, size) {
+function frameItem(stage, object, figure, size) {
   const points = worldPoints(object);
   const aspect = size.width / size.height;
   frameSilhouette(stage.camera, points, figure ? figureFraming(aspect) : { aspect, margin: 0.04, elevation: 0.05 });
@@ -79,16 +79,20 @@ function frameItem(object, figure, size) {
 }
 
 function ensureStage() {
-  // A failed creation leaves the renderer unset, so the next request tries again.
+  // A failed creation leaves these unset, so the next request tries again.
   renderer ??= makeRenderer();
-  stage ??= makeStage(renderer);
+  staging ??= makeStage().catch((err) => {
+    staging = null;
+    throw err;
+  });
+  return staging;
 }
 
 async function drawNow(id, size) {
-  ensureStage();
+  const stage = await ensureStage();
   const { object, figure } = buildObject(id);
   tuneForStage(object);
-  frameItem(object, figure, size);
+  frameItem(stage, object, figure, size);
   renderer.setSize(size.width, size.height, false);
   stage.scene.add(object);
   try {
@@ -117,12 +121,17 @@ export async function paintItem(id, size) {
 
 let asked = 0; // pictures asked for and not yet drawn
 
-// Builds the stage and the shaders of each kind of item ahead of the first
-// real picture, by drawing one small picture of each.
+// Builds the stage and every shader program pictures use ahead of the first
+// real picture, by drawing small pictures: the astronaut has the figure's,
+// the contact shadow's and solid and see-through gear's; a glider adds the
+// canopy's and the lines'. Its model downloads while the stage is built.
 // Gives way as soon as real pictures are asked for.
+export const warmUpItems = ["skin.astronaut", "glider.storm"];
+
 export async function warmUp() {
-  ensureStage();
-  for (const id of ["pick.default", "glider.storm", "skin.flint"]) {
+  loadModel(modelIdFor(warmUpItems[0])).catch(() => {});
+  await ensureStage();
+  for (const id of warmUpItems) {
     if (asked > 0) return;
     await paintItem(id, { width: 16, height: 16 });
   }
