@@ -8,7 +8,7 @@ import { buildSkin, loadModel, loadedModels, modelIdFor } from "./models.js";
 import { buildGlider, buildPickaxe } from "./tools.js";
 import { frameSilhouette, pointsBox, worldPoints } from "./framing.js";
 import { makeRenderer, makeStage, tuneForStage } from "./stage.js";
-import { pngOf } from "./canvas.js";
+import { makeCanvas, pngOf } from "./canvas.js";
 
 // Figures share one height scale: the crop never gets tighter than a figure
 // this tall, so a small figure stays smaller on its card than a big one.
@@ -88,18 +88,30 @@ function ensureStage() {
   return staging;
 }
 
+// Pictures are drawn at twice their size each way and averaged down: in
+// software WebGL that costs about half of what multisampling does.
+export const SUPERSAMPLE = 2;
+
+// The drawing averaged down to the picture's size: at exactly half size the
+// canvas's bilinear filter takes the mean of each 2 x 2 block.
+function downsampled(canvas, size) {
+  const out = makeCanvas(size.width, size.height);
+  out.getContext("2d").drawImage(canvas, 0, 0, size.width, size.height);
+  return out;
+}
+
 async function drawNow(id, size) {
   const stage = await ensureStage();
   const { object, figure } = buildObject(id);
   tuneForStage(object);
   frameItem(stage, object, figure, size);
-  renderer.setSize(size.width, size.height, false);
+  renderer.setSize(size.width * SUPERSAMPLE, size.height * SUPERSAMPLE, false);
   stage.scene.add(object);
   try {
     renderer.setClearColor(0x000000, 0);
     renderer.clear();
     renderer.render(stage.scene, stage.camera);
-    return await pngOf(renderer.domElement);
+    return await pngOf(downsampled(renderer.domElement, size));
   } finally {
     stage.scene.remove(object);
   }

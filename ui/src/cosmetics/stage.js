@@ -63,7 +63,7 @@ function contactShadow() {
 }
 
 export function makeRenderer() {
-  const renderer = new WebGLRenderer({ canvas: makeCanvas(256, 256), alpha: true, antialias: true, premultipliedAlpha: true, preserveDrawingBuffer: true });
+  const renderer = new WebGLRenderer({ canvas: makeCanvas(256, 256), alpha: true, antialias: false, premultipliedAlpha: true, preserveDrawingBuffer: true });
   renderer.outputColorSpace = SRGBColorSpace;
   renderer.toneMapping = CustomToneMapping;
   renderer.toneMappingExposure = 1.05;
