@@ -1,3 +1,3 @@
 // Written by tools/modelgen/generate.mjs: a digest of the models and of the
 // code that builds and draws items, so stored pictures of older art are redrawn.
-export const artVersion = "3bb861199ccc40cc";
+export const artVersion = "b05d9e2f312cd8fe";

@@ -6,7 +6,7 @@ import {
   PlaneGeometry, Shape, ShapeGeometry, SphereGeometry, TorusGeometry, Color,
 } from "three";
 import { RoundedBoxGeometry } from "three/examples/jsm/geometries/RoundedBoxGeometry.js";
-import { faceted, twoSided } from "./shapes.js";
+import { faceted, plainMap, twoSided } from "./shapes.js";
 
 const PI = Math.PI;
 const materials = new Map();
@@ -16,14 +16,15 @@ const GLOW_SCALE = 0.6;
 const smooth = (opts) => (opts.m ?? 0) >= 0.5 || opts.op !== undefined;
 
 // Every piece of gear is drawn by one of two shader programs, solid or
-// see-through, since each new program costs a noticeable wait in software
-// WebGL: flat faces and inner sides are made in the geometry, not the material.
+// see-through: flat faces and inner sides are made in the geometry, not the
+// material, and solid gear has the tools' plain map.
 export function gearMaterial(hex, opts = {}) {
   const key = `${hex}|${JSON.stringify(Object.entries(opts).sort(([a], [b]) => (a < b ? -1 : 1)))}`;
   let m = materials.get(key);
   if (m) return m;
   m = new MeshStandardMaterial({ color: new Color().setStyle(hex), roughness: opts.r ?? 0.75, metalness: opts.m ?? 0 });
-  if (opts.op !== undefined) {
+  if (opts.op === undefined) m.map = plainMap;
+  else {
     m.transparent = true;
     m.opacity = opts.op;
     m.depthWrite = false;

@@ -1,7 +1,12 @@
-// Geometry that lets one front-faced, smooth-shaded program draw flat faces
-// and open shapes.
+// What lets one front-faced, smooth-shaded, mapped shader program draw all
+// solid gear, tools and canopies: flat faces and inner sides made in the
+// geometry, and a plain white map for what has no picture of its own. Each new
+// program costs a noticeable wait in software WebGL.
 
-import { BufferAttribute, BufferGeometry } from "three";
+import { BufferAttribute, BufferGeometry, DataTexture } from "three";
+
+export const plainMap = new DataTexture(new Uint8Array([255, 255, 255, 255]), 1, 1);
+plainMap.needsUpdate = true;
 
 // A copy with its own corners per triangle; it keeps the sizes it was made with.
 function separate(geometry) {
