@@ -2,9 +2,9 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { Vector3 } from "three";
 import { gearBuilders, gearMaterial } from "../../ui/src/cosmetics/gear.js";
-import { buildPickaxe, gliderAnchors, lineMeet, paintCanopy } from "../../ui/src/cosmetics/tools.js";
+import { buildGlider, buildPickaxe, gliderAnchors, lineMeet, paintCanopy } from "../../ui/src/cosmetics/tools.js";
 import { frameSilhouette, worldPoints } from "../../ui/src/cosmetics/framing.js";
-import { BoxGeometry, CylinderGeometry, FrontSide, Group, Matrix4, Mesh, PerspectiveCamera, SphereGeometry } from "three";
+import { BoxGeometry, CylinderGeometry, FrontSide, Group, Matrix4, Mesh, NormalBlending, PerspectiveCamera, SphereGeometry } from "three";
 import { faceted, twoSided } from "../../ui/src/cosmetics/shapes.js";
 
 const box = (x0, x1, y0, y1, z0, z1) => ({ x0, x1, y0, y1, z0, z1, cx: (x0 + x1) / 2, cy: (y0 + y1) / 2, cz: (z0 + z1) / 2, w: x1 - x0, h: y1 - y0, d: z1 - z0 });
@@ -211,8 +211,28 @@ test("flat faces and open shapes come out of the geometry, so all gear shares th
     near(faceNormal(both, t).dot(faceNormal(both, t + n / 3)), -1, 1e-6);
     for (let k = 0; k < 3; k++) near(normalAt(both, 3 * t + k).dot(normalAt(both, n + 3 * t + [0, 2, 1][k])), -1, 1e-6);
   }
-  for (const [name, material] of [["solid", gearMaterial("#123456", { ds: true })], ["glass", gearMaterial("#123456", { op: 0.5, ds: true })]]) {
-    assert.equal(material.side, FrontSide, `${name} is drawn front faces only`);
-    assert.equal(material.flatShading, false, name);
+  // what three.js tells its programs apart by, among what these materials set
+  const program = (m) => [m.type, m.flatShading, m.side, Boolean(m.map), m.vertexColors, m.transparent === false && m.blending === NormalBlending];
+  const materialsOf = (o) => {
+    const out = [];
+    o.traverse((c) => c.isMesh && out.push(c.material));
+    return out;
+  };
+  const all = [
+    gearMaterial("#123456", { ds: true }),
+    gearMaterial("#123456", { m: 0.9, r: 0.2 }),
+    gearMaterial("#9fd4ff", { op: 0.16, r: 0.05, ds: true }),
+    ...materialsOf(buildPickaxe("pick.pan")),
+  ];
+  // the canopy is painted on a canvas, which the test stands in for
+  globalThis.OffscreenCanvas = class {
+    getContext = () => recorder();
+  };
+  try {
+    all.push(...materialsOf(buildGlider("glider.storm")));
+  } finally {
+    delete globalThis.OffscreenCanvas;
   }
+  for (const m of all) assert.deepEqual(program(m), program(all[0]));
+  assert.equal(all[0].side, FrontSide);
 });

@@ -6,7 +6,7 @@ import {
   PlaneGeometry, Shape, ShapeGeometry, SphereGeometry, TorusGeometry, Color,
 } from "three";
 import { RoundedBoxGeometry } from "three/examples/jsm/geometries/RoundedBoxGeometry.js";
-import { faceted, plainMap, twoSided } from "./shapes.js";
+import { faceted, plainMap, solidMaterial, twoSided } from "./shapes.js";
 
 const PI = Math.PI;
 const materials = new Map();
@@ -15,20 +15,15 @@ const GLOW_SCALE = 0.6;
 // Metal and glass would show their facets in the reflections: those stay smooth.
 const smooth = (opts) => (opts.m ?? 0) >= 0.5 || opts.op !== undefined;
 
-// Every piece of gear is drawn by one of two shader programs, solid or
-// see-through: flat faces and inner sides are made in the geometry, not the
-// material, and solid gear has the tools' plain map.
+// All gear shares the tools' shader program: flat faces and inner sides are
+// made in the geometry, not the material.
 export function gearMaterial(hex, opts = {}) {
   const key = `${hex}|${JSON.stringify(Object.entries(opts).sort(([a], [b]) => (a < b ? -1 : 1)))}`;
   let m = materials.get(key);
   if (m) return m;
-  m = new MeshStandardMaterial({ color: new Color().setStyle(hex), roughness: opts.r ?? 0.75, metalness: opts.m ?? 0 });
-  if (opts.op === undefined) m.map = plainMap;
-  else {
-    m.transparent = true;
-    m.opacity = opts.op;
-    m.depthWrite = false;
-  }
+  const surface = { color: new Color().setStyle(hex), roughness: opts.r ?? 0.75, metalness: opts.m ?? 0 };
+  if (opts.op === undefined) m = solidMaterial(surface);
+  else m = new MeshStandardMaterial({ ...surface, map: plainMap, transparent: true, opacity: opts.op, depthWrite: false });
   if (opts.glow) {
     m.emissive = new Color().setStyle(opts.glow);
     // under the neutral tone curve a full-strength glow would burn to white

@@ -135,8 +135,8 @@ let asked = 0; // pictures asked for and not yet drawn
 
 // Builds the stage and every shader program pictures use ahead of the first
 // real picture, by drawing small pictures: the astronaut has the figure's,
-// the contact shadow's and solid and see-through gear's; a glider adds the
-// canopy's and the lines'. Its model downloads while the stage is built.
+// the contact shadow's and the gear's, which tools share; a glider adds its
+// lines'. The astronaut's model downloads while the stage is built.
 // Gives way as soon as real pictures are asked for.
 export const warmUpItems = ["skin.astronaut", "glider.storm"];
 

@@ -1,12 +1,18 @@
 // What lets one front-faced, smooth-shaded, mapped shader program draw all
-// solid gear, tools and canopies: flat faces and inner sides made in the
-// geometry, and a plain white map for what has no picture of its own. Each new
-// program costs a noticeable wait in software WebGL.
+// gear, tools and canopies, solid or see-through: flat faces and inner sides
+// made in the geometry, a plain white map for what has no picture of its own.
+// Each new program costs a noticeable wait in software WebGL.
 
-import { BufferAttribute, BufferGeometry, DataTexture } from "three";
+import { BufferAttribute, BufferGeometry, DataTexture, MeshStandardMaterial, NoBlending } from "three";
 
 export const plainMap = new DataTexture(new Uint8Array([255, 255, 255, 255]), 1, 1);
 plainMap.needsUpdate = true;
+
+// A solid surface. three.js draws solids without blending anyway; asking for
+// that outright gives them the see-through surfaces' program (their alpha is 1).
+export function solidMaterial(params) {
+  return new MeshStandardMaterial({ map: plainMap, ...params, blending: NoBlending });
+}
 
 // A copy with its own corners per triangle; it keeps the sizes it was made with.
 function separate(geometry) {

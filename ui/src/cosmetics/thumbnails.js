@@ -50,11 +50,12 @@ async function paint(id, size) {
 
 // Lets the worker build its stage and shaders from the page's start, while the
 // player is elsewhere, unless earlier pictures of this art are stored (they
-// will mostly be shown again). The worker has its own thread, so this costs the
-// page nearly nothing; drawing in the page is never started ahead: it would
-// hold the page up.
+// will mostly be shown again). The worker's script loads while the store is
+// asked. The worker has its own thread, so this costs the page nearly nothing;
+// drawing in the page is never started ahead: it would hold the page up.
 export async function preparePictures() {
-  if (!(await hasStoredPictures())) startWorker()?.postMessage({ warm: true });
+  const w = startWorker();
+  if (!(await hasStoredPictures())) w?.postMessage({ warm: true });
 }
 
 function dataUrlOf(png) {
