@@ -2,9 +2,10 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { Vector3 } from "three";
 import { gearBuilders, gearMaterial } from "../../ui/src/cosmetics/gear.js";
-import { buildPickaxe, gliderAnchors, lineMeet, paintCanopy } from "../../ui/src/cosmetics/tools.js";
+import { buildGlider, buildPickaxe, gliderAnchors, lineMeet, paintCanopy } from "../../ui/src/cosmetics/tools.js";
 import { frameSilhouette, worldPoints } from "../../ui/src/cosmetics/framing.js";
-import { BoxGeometry, Group, Matrix4, Mesh, PerspectiveCamera } from "three";
+import { BoxGeometry, CylinderGeometry, FrontSide, Group, Matrix4, Mesh, NormalBlending, PerspectiveCamera, SphereGeometry } from "three";
+import { faceted, twoSided } from "../../ui/src/cosmetics/shapes.js";
 
 const box = (x0, x1, y0, y1, z0, z1) => ({ x0, x1, y0, y1, z0, z1, cx: (x0 + x1) / 2, cy: (y0 + y1) / 2, cz: (z0 + z1) / 2, w: x1 - x0, h: y1 - y0, d: z1 - z0 });
 const H = box(-0.157, 0.157, -0.05, 0.3, -0.16, 0.17);
@@ -185,4 +186,53 @@ test("framing: own top and bottom margins, and a closer crop that keeps the top 
     if (y0 !== null) near(e.y0, y0, 1e-6);
     else near(e.y1 - e.y0, 1.92 * 1.3, 1e-6);
   }
+});
+
+test("flat faces and open shapes come out of the geometry, so all gear shares the solid and see-through programs", () => {
+  const corners = (g, t) => [0, 1, 2].map((k) => new Vector3().fromBufferAttribute(g.getAttribute("position"), 3 * t + k));
+  const faceNormal = (g, t) => {
+    const [a, b, c] = corners(g, t);
+    return b.sub(a).cross(c.sub(a)).normalize();
+  };
+  const normalAt = (g, i) => new Vector3().fromBufferAttribute(g.getAttribute("normal"), i);
+  const flat = faceted(new SphereGeometry(1, 8, 6));
+  for (let t = 0; t < flat.getAttribute("position").count / 3; t++) {
+    const n = faceNormal(flat, t);
+    if (!Number.isFinite(n.x)) continue; // the poles' collapsed triangles
+    for (let k = 0; k < 3; k++) near(normalAt(flat, 3 * t + k).dot(n), 1, 1e-6);
+  }
+  const open = new CylinderGeometry(0.5, 0.5, 0.2, 12, 1, true);
+  const both = twoSided(open);
+  const n = open.index.count;
+  assert.equal(both.getAttribute("position").count, 2 * n);
+  assert.equal(both.parameters.openEnded, true);
+  for (let t = 0; t < n / 3; t++) {
+    // the inner copy comes first, wound the other way, its normals turned inward
+    near(faceNormal(both, t).dot(faceNormal(both, t + n / 3)), -1, 1e-6);
+    for (let k = 0; k < 3; k++) near(normalAt(both, 3 * t + k).dot(normalAt(both, n + 3 * t + [0, 2, 1][k])), -1, 1e-6);
+  }
+  // what three.js tells its programs apart by, among what these materials set
+  const program = (m) => [m.type, m.flatShading, m.side, Boolean(m.map), m.vertexColors, m.transparent === false && m.blending === NormalBlending];
+  const materialsOf = (o) => {
+    const out = [];
+    o.traverse((c) => c.isMesh && out.push(c.material));
+    return out;
+  };
+  const all = [
+    gearMaterial("#123456", { ds: true }),
+    gearMaterial("#123456", { m: 0.9, r: 0.2 }),
+    gearMaterial("#9fd4ff", { op: 0.16, r: 0.05, ds: true }),
+    ...materialsOf(buildPickaxe("pick.pan")),
+  ];
+  // the canopy is painted on a canvas, which the test stands in for
+  globalThis.OffscreenCanvas = class {
+    getContext = () => recorder();
+  };
+  try {
+    all.push(...materialsOf(buildGlider("glider.storm")));
+  } finally {
+    delete globalThis.OffscreenCanvas;
+  }
+  for (const m of all) assert.deepEqual(program(m), program(all[0]));
+  assert.equal(all[0].side, FrontSide);
 });

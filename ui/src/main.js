@@ -22,7 +22,7 @@ function setUpCosmetics() {
   setItemNamer((id) => findItem(id)?.name);
   try {
     hydratePreviews(document).catch((e) => console.error("Item preview", e));
-    preparePictures();
+    preparePictures().catch((e) => console.error("Item preview", e));
   } catch (e) {
     console.error("Item preview", e);
   }

@@ -1,3 +1,3 @@
 // Written by tools/modelgen/generate.mjs: a digest of the models and of the
 // code that builds and draws items, so stored pictures of older art are redrawn.
-export const artVersion = "75dcdfcbc17cfe21";
+export const artVersion = "fcb4d053cd001c10";

@@ -44,10 +44,10 @@ export const baseSkins = [
 
 export const skinStyles = [
   ["gold", "זהב", "legendary", [1, 0.78, 0.28], 0.7, 0.75],
-  ["shadow", "צל", "epic", [0.2, 0.13, 0.36], 0.72],
+  ["shadow", "צל", "epic", [0.07, 0.068, 0.1], 0.85],
   ["lava", "לבה", "epic", [1, 0.32, 0.08], 0.6, undefined, 0.35],
   ["neon", "ניאון", "epic", undefined, undefined, undefined, 0.2, 0.45, 1.7],
-  ["arctic", "קרח", "rare", [0.75, 0.9, 1], 0.6],
+  ["arctic", "קרח", "rare", [0.75, 0.9, 1], 0.6, 0.35, 0.12],
   ["toxic", "רעיל", "rare", [0.45, 1, 0.25], 0.55],
   ["candy", "סוכריה", "rare", undefined, undefined, undefined, undefined, 0.82, 1.35],
 ].map(row(["id", "name", "rarity", "tint", "mix", "metal", "glow", "hue", "sat"]));

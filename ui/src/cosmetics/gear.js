@@ -2,39 +2,44 @@
 // torso box T in the frame of the bone they hang on.
 
 import {
-  BoxGeometry, ConeGeometry, CylinderGeometry, DoubleSide, ExtrudeGeometry, Group, Mesh, MeshStandardMaterial,
+  BoxGeometry, ConeGeometry, CylinderGeometry, ExtrudeGeometry, Group, Mesh, MeshStandardMaterial,
   PlaneGeometry, Shape, ShapeGeometry, SphereGeometry, TorusGeometry, Color,
 } from "three";
 import { RoundedBoxGeometry } from "three/examples/jsm/geometries/RoundedBoxGeometry.js";
+import { faceted, plainMap, solidMaterial, twoSided } from "./shapes.js";
 
 const PI = Math.PI;
 const materials = new Map();
 const GLOW_SCALE = 0.6;
 
+// Metal and glass would show their facets in the reflections: those stay smooth.
+const smooth = (opts) => (opts.m ?? 0) >= 0.5 || opts.op !== undefined;
+
+// All gear shares the tools' shader program: flat faces and inner sides are
+// made in the geometry, not the material.
 export function gearMaterial(hex, opts = {}) {
   const key = `${hex}|${JSON.stringify(Object.entries(opts).sort(([a], [b]) => (a < b ? -1 : 1)))}`;
   let m = materials.get(key);
   if (m) return m;
-  // metal and glass show their facets in the reflections: those stay smooth
-  const smooth = (opts.m ?? 0) >= 0.5 || opts.op !== undefined;
-  m = new MeshStandardMaterial({ color: new Color().setStyle(hex), roughness: opts.r ?? 0.75, metalness: opts.m ?? 0, flatShading: !smooth });
-  if (opts.op !== undefined) {
-    m.transparent = true;
-    m.opacity = opts.op;
-    m.depthWrite = false;
-  }
+  const surface = { color: new Color().setStyle(hex), roughness: opts.r ?? 0.75, metalness: opts.m ?? 0 };
+  if (opts.op === undefined) m = solidMaterial(surface);
+  else m = new MeshStandardMaterial({ ...surface, map: plainMap, transparent: true, opacity: opts.op, depthWrite: false });
   if (opts.glow) {
     m.emissive = new Color().setStyle(opts.glow);
     // under the neutral tone curve a full-strength glow would burn to white
     m.emissiveIntensity = (opts.gi ?? 1.2) * GLOW_SCALE;
   }
-  if (opts.ds) m.side = DoubleSide;
   materials.set(key, m);
   return m;
 }
 
+function gearGeometry(geometry, opts = {}) {
+  const g = smooth(opts) ? geometry : faceted(geometry);
+  return opts.ds ? twoSided(g) : g;
+}
+
 function part(geometry, hex, opts, at, rot = [0, 0, 0], scale = [1, 1, 1]) {
-  const m = new Mesh(geometry, gearMaterial(hex, opts));
+  const m = new Mesh(gearGeometry(geometry, opts), gearMaterial(hex, opts));
   m.position.set(...at);
   m.rotation.set(...rot);
   m.scale.set(...scale);

@@ -8,14 +8,14 @@ import { buildSkin, loadModel, loadedModels, modelIdFor } from "./models.js";
 import { buildGlider, buildPickaxe } from "./tools.js";
 import { frameSilhouette, pointsBox, worldPoints } from "./framing.js";
 import { makeRenderer, makeStage, tuneForStage } from "./stage.js";
-import { pngOf } from "./canvas.js";
+import { makeCanvas, pngOf } from "./canvas.js";
 
 // Figures share one height scale: the crop never gets tighter than a figure
 // this tall, so a small figure stays smaller on its card than a big one.
 export const FIGURE_HEIGHT = 1.75;
 
 let renderer = null;
-let stage = null;
+let staging = null; // the stage, once it is being built
 let queue = Promise.resolve();
 
 // The figure is turned to show its depth; neck and head turn back so that its
@@ -64,7 +64,7 @@ export function figureFraming(aspect) {
   return { aspect, margin: 0.05, top: 0.04, bottom: 0, elevation: 0.12, minHeight: FIGURE_HEIGHT, zoom: aspect > 1.4 ? 1.3 : 1.1 };
 }
 
-function frameItem(object, figure, size) {
+function frameItem(stage, object, figure, size) {
   const points = worldPoints(object);
   const aspect = size.width / size.height;
   frameSilhouette(stage.camera, points, figure ? figureFraming(aspect) : { aspect, margin: 0.04, elevation: 0.05 });
@@ -79,23 +79,39 @@ function frameItem(object, figure, size) {
 }
 
 function ensureStage() {
-  // A failed creation leaves the renderer unset, so the next request tries again.
+  // A failed creation leaves these unset, so the next request tries again.
   renderer ??= makeRenderer();
-  stage ??= makeStage(renderer);
+  staging ??= makeStage().catch((err) => {
+    staging = null;
+    throw err;
+  });
+  return staging;
+}
+
+// Pictures are drawn at twice their size each way and averaged down: in
+// software WebGL that costs about half of what multisampling does.
+export const SUPERSAMPLE = 2;
+
+// The drawing averaged down to the picture's size: at exactly half size the
+// canvas's bilinear filter takes the mean of each 2 x 2 block.
+function downsampled(canvas, size) {
+  const out = makeCanvas(size.width, size.height);
+  out.getContext("2d").drawImage(canvas, 0, 0, size.width, size.height);
+  return out;
 }
 
 async function drawNow(id, size) {
-  ensureStage();
+  const stage = await ensureStage();
   const { object, figure } = buildObject(id);
   tuneForStage(object);
-  frameItem(object, figure, size);
-  renderer.setSize(size.width, size.height, false);
+  frameItem(stage, object, figure, size);
+  renderer.setSize(size.width * SUPERSAMPLE, size.height * SUPERSAMPLE, false);
   stage.scene.add(object);
   try {
     renderer.setClearColor(0x000000, 0);
     renderer.clear();
     renderer.render(stage.scene, stage.camera);
-    return await pngOf(renderer.domElement);
+    return await pngOf(downsampled(renderer.domElement, size));
   } finally {
     stage.scene.remove(object);
   }
@@ -117,12 +133,17 @@ export async function paintItem(id, size) {
 
 let asked = 0; // pictures asked for and not yet drawn
 
-// Builds the stage and the shaders of each kind of item ahead of the first
-// real picture, by drawing one small picture of each.
+// Builds the stage and every shader program pictures use ahead of the first
+// real picture, by drawing small pictures: the astronaut has the figure's,
+// the contact shadow's and the gear's, which tools share; a glider adds its
+// lines'. The astronaut's model downloads while the stage is built.
 // Gives way as soon as real pictures are asked for.
+export const warmUpItems = ["skin.astronaut", "glider.storm"];
+
 export async function warmUp() {
-  ensureStage();
-  for (const id of ["pick.default", "glider.storm", "skin.flint"]) {
+  loadModel(modelIdFor(warmUpItems[0])).catch(() => {});
+  await ensureStage();
+  for (const id of warmUpItems) {
     if (asked > 0) return;
     await paintItem(id, { width: 16, height: 16 });
   }

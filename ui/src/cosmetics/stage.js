@@ -4,11 +4,12 @@
 // keeps gold and neon saturated.
 
 import {
-  CanvasTexture, CircleGeometry, Color, CubeCamera, CustomToneMapping, DirectionalLight, HalfFloatType, HemisphereLight, Mesh,
-  MeshBasicMaterial, PerspectiveCamera, PMREMGenerator, Scene, ShaderChunk, SRGBColorSpace, WebGLCubeRenderTarget, WebGLRenderer,
+  CanvasTexture, CircleGeometry, Color, CubeUVReflectionMapping, CustomToneMapping, DataTexture, DataUtils, DirectionalLight,
+  HalfFloatType, HemisphereLight, LinearFilter, Mesh, MeshBasicMaterial, PerspectiveCamera, RGBAFormat, Scene, ShaderChunk,
+  SRGBColorSpace, WebGLRenderer,
 } from "three";
-import { RoomEnvironment } from "three/examples/jsm/environments/RoomEnvironment.js";
 import { makeCanvas } from "./canvas.js";
+import { roomLight } from "./room_light.js";
 
 // The Khronos PBR Neutral tone curve: colours below the shoulder pass through
 // unchanged, highlights roll off towards white without a hue shift.
@@ -34,9 +35,6 @@ if (ShaderChunk.tonemapping_pars_fragment.includes(identityCurve)) {
 }
 
 export const ENV_INTENSITY = 0.5;
-// Items reflect the room blurred anyway; a small cube keeps the prefiltering
-// to a few milliseconds where the full-size one took over a second in software.
-const ENV_SIZE = 32;
 export const METAL_ENV_INTENSITY = 0.9;
 
 function light(hex, intensity, at) {
@@ -65,7 +63,7 @@ function contactShadow() {
 }
 
 export function makeRenderer() {
-  const renderer = new WebGLRenderer({ canvas: makeCanvas(256, 256), alpha: true, antialias: true, premultipliedAlpha: true, preserveDrawingBuffer: true });
+  const renderer = new WebGLRenderer({ canvas: makeCanvas(256, 256), alpha: true, antialias: false, premultipliedAlpha: true, preserveDrawingBuffer: true });
   renderer.outputColorSpace = SRGBColorSpace;
   renderer.toneMapping = CustomToneMapping;
   renderer.toneMappingExposure = 1.05;
@@ -73,21 +71,40 @@ export function makeRenderer() {
   return renderer;
 }
 
-function roomEnvironment(renderer) {
-  const cube = new WebGLCubeRenderTarget(ENV_SIZE, { type: HalfFloatType });
-  const room = new RoomEnvironment(renderer);
-  new CubeCamera(0.1, 100, cube).update(renderer, room);
-  const pmrem = new PMREMGenerator(renderer);
-  const env = pmrem.fromCubemap(cube.texture).texture;
-  pmrem.dispose();
-  cube.dispose();
-  room.dispose();
-  return env;
+const HALF_ONE = DataUtils.toHalfFloat(1);
+
+// Shared-exponent texels (three mantissas, an exponent biased by 128) as the
+// half floats the renderer samples.
+export function halfFloatsOfRgbe(bytes) {
+  const out = new Uint16Array(bytes.length);
+  for (let i = 0; i < bytes.length; i += 4) {
+    const f = bytes[i + 3] ? 2 ** (bytes[i + 3] - 136) : 0;
+    for (let k = 0; k < 3; k++) out[i + k] = DataUtils.toHalfFloat(bytes[i + k] * f);
+    out[i + 3] = HALF_ONE;
+  }
+  return out;
 }
 
-export function makeStage(renderer) {
+async function inflate(base64) {
+  const packed = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+  const stream = new Blob([packed]).stream().pipeThrough(new DecompressionStream("deflate"));
+  return new Uint8Array(await new Response(stream).arrayBuffer());
+}
+
+// The soft room metals and glass reflect, prefiltered ahead of time: rendering
+// and prefiltering it here cost more shader work than all the items together.
+export async function roomTexture(room = roomLight) {
+  const texels = halfFloatsOfRgbe(await inflate(room.rgbe));
+  if (texels.length !== room.width * room.height * 4) throw new Error("the room light does not match its size");
+  const texture = new DataTexture(texels, room.width, room.height, RGBAFormat, HalfFloatType, CubeUVReflectionMapping);
+  texture.minFilter = texture.magFilter = LinearFilter;
+  texture.needsUpdate = true;
+  return texture;
+}
+
+export async function makeStage() {
   const scene = new Scene();
-  scene.environment = roomEnvironment(renderer);
+  scene.environment = await roomTexture();
   scene.add(new HemisphereLight(0xfff4e8, 0x2a2838, 0.45));
   scene.add(light("#ffe2c4", 2.4, [2.2, 3, 3.2])); // key, warm, high in front
   scene.add(light("#a8c8ff", 3.2, [-2.4, 2.2, -3])); // rim, cool, from behind

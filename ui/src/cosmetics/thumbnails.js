@@ -48,15 +48,14 @@ async function paint(id, size) {
   });
 }
 
-// Lets the worker build its stage and shaders while the player is elsewhere,
-// unless earlier pictures of this art are stored (they will mostly be shown
-// again). Drawing in the page is never started ahead: it would hold the page up.
-export function preparePictures() {
-  const start = async () => {
-    if (!(await hasStoredPictures())) startWorker()?.postMessage({ warm: true });
-  };
-  if (globalThis.requestIdleCallback) requestIdleCallback(start, { timeout: 2000 });
-  else setTimeout(start, 500);
+// Lets the worker build its stage and shaders from the page's start, while the
+// player is elsewhere, unless earlier pictures of this art are stored (they
+// will mostly be shown again). The worker's script loads while the store is
+// asked. The worker has its own thread, so this costs the page nearly nothing;
+// drawing in the page is never started ahead: it would hold the page up.
+export async function preparePictures() {
+  const w = startWorker();
+  if (!(await hasStoredPictures())) w?.postMessage({ warm: true });
 }
 
 function dataUrlOf(png) {

@@ -1,12 +1,13 @@
 // Pickaxes and gliders assembled from primitives, coloured from their catalogue rows.
 
 import {
-  BufferGeometry, CanvasTexture, Color, ConeGeometry, CylinderGeometry, DoubleSide, ExtrudeGeometry, Float32BufferAttribute,
-  Group, LineBasicMaterial, LineSegments, Mesh, MeshStandardMaterial, Shape, SphereGeometry, SRGBColorSpace, TorusGeometry,
+  BufferGeometry, CanvasTexture, Color, ConeGeometry, CylinderGeometry, ExtrudeGeometry, Float32BufferAttribute,
+  Group, LineBasicMaterial, LineSegments, Mesh, Shape, SphereGeometry, SRGBColorSpace, TorusGeometry,
 } from "three";
 import { RoundedBoxGeometry } from "three/examples/jsm/geometries/RoundedBoxGeometry.js";
 import { findItem, gliderDefs, pickaxeDefs } from "./catalogue.js";
 import { makeCanvas } from "./canvas.js";
+import { solidMaterial, twoSided } from "./shapes.js";
 
 const PI = Math.PI;
 const pickMaterials = new Map();
@@ -14,7 +15,7 @@ const pickMaterials = new Map();
 function pickaxeMaterials(def) {
   let m = pickMaterials.get(def.id);
   if (m) return m;
-  const std = (hex, roughness, metalness) => new MeshStandardMaterial({ color: new Color().setStyle(hex), roughness, metalness });
+  const std = (hex, roughness, metalness) => solidMaterial({ color: new Color().setStyle(hex), roughness, metalness });
   m = { handle: std(def.c[0], 0.7, 0), head: std(def.c[1], 0.3, 0.8), acc: std(def.c[2], 0.4, 0.3) };
   if (def.glow) {
     m.head.emissive = new Color().setStyle(def.glow);
@@ -173,12 +174,12 @@ function canopyMesh(def, material) {
     return m;
   }
   const cap = capOf(def.shape);
-  const m = mesh(new SphereGeometry(RADIUS, 24, 8, 0, PI * 2, 0, cap.angle), material, [0, cap.height, 0]);
+  const m = mesh(twoSided(new SphereGeometry(RADIUS, 24, 8, 0, PI * 2, 0, cap.angle)), material, [0, cap.height, 0]);
   m.scale.set(1, cap.squash, 1);
   // a hem round the rim gives the thin cloth an edge that reads from the side
   // a plain canopy keeps to its one colour: its hem is a lighter shade of it
   const hemColour = def.pattern === "solid" ? new Color().setStyle(def.c[0]).lerp(new Color(1, 1, 1), 0.35) : new Color().setStyle(def.c[1]);
-  const hem = new MeshStandardMaterial({ color: hemColour, roughness: 0.6 });
+  const hem = solidMaterial({ color: hemColour, roughness: 0.6 });
   const r = RADIUS * Math.sin(cap.angle), y = RADIUS * Math.cos(cap.angle);
   m.add(mesh(new TorusGeometry(r, 0.05, 6, 48), hem, [0, y, 0], [PI / 2, 0, 0], [1, 1, 1 / cap.squash]));
   return m;
@@ -186,7 +187,8 @@ function canopyMesh(def, material) {
 
 export function buildGlider(itemId) {
   const def = definition(itemId, gliderDefs[0]);
-  const material = new MeshStandardMaterial({ map: canopyTexture(def), side: DoubleSide, roughness: 0.7 });
+  // the canopy's underside is geometry, so that it shares the solid tools' program
+  const material = solidMaterial({ map: canopyTexture(def), roughness: 0.7 });
   const g = new Group();
   g.add(canopyMesh(def, material));
   const points = gliderAnchors(def.shape).flatMap((a) => [...a, ...lineMeet]);
