@@ -229,12 +229,21 @@ test("the page starts without three.js, and the shop's pictures still come", asy
   state().shopOverride = offer;
   const page = await openLauncher(ctx.world);
   await until(async () => (await text(page, "cfState")) === "שרת: מחובר", "the start-up");
-  // three.js names itself in its messages, which minifying keeps
+  // three.js names itself in its messages, which minifying keeps; the picture
+  // worker warms up on its own thread from the start, so its modules do not count
   const scriptsWithThree = () =>
     page.evaluate(async () => {
-      const scripts = performance.getEntriesByType("resource").map((e) => e.name).filter((n) => n.endsWith(".js"));
+      const workerFile = new URL("picture_worker.js", location.href).href;
+      const workerText = await (await fetch(workerFile)).text();
+      const workerModules = new Set([workerFile, ...[...workerText.matchAll(/"\.\/(chunks\/[^"]+\.js)"/g)].map((m) => new URL(m[1], location.href).href)]);
+      const scripts = performance.getEntriesByType("resource").map((e) => e.name).filter((n) => n.endsWith(".js") && !workerModules.has(n));
       const texts = await Promise.all(scripts.map(async (s) => [s, await (await fetch(s)).text()]));
-      return { scripts: scripts.length, three: texts.filter(([, t]) => t.includes("THREE.WebGLRenderer")).map(([s]) => s) };
+      // what the page's bundle imports before it runs, whoever else shares it
+      const appText = await (await fetch(new URL("app.js", location.href))).text();
+      const staticImports = [...appText.matchAll(/from"\.\/(chunks\/[^"]+\.js)"/g)].map((m) => new URL(m[1], location.href).href);
+      const staticTexts = await Promise.all(staticImports.map(async (s) => [s, await (await fetch(s)).text()]));
+      const withThree = [...texts, ...staticTexts].filter(([, t]) => t.includes("THREE.WebGLRenderer")).map(([s]) => s);
+      return { scripts: scripts.length, three: [...new Set(withThree)] };
     });
   const atStart = await scriptsWithThree();
   assert.ok(atStart.scripts >= 1);
