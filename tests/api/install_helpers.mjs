@@ -72,3 +72,13 @@ export function assertInstalled(dir, files, extra = ['.manifest.json']) {
   assert.deepEqual(Object.keys(got).sort(), [...Object.keys(files), ...extra].sort());
   for (const [p, c] of Object.entries(files)) assert.ok(got[p].equals(Buffer.from(c)), `content of ${p}`);
 }
+
+// Polls the state report until gameRunning is `running`.
+export async function gameRunningIs(l, running) {
+  for (let i = 0; i < (WINE ? 600 : 300); i++) {
+    const { state } = await getState(l);
+    if (state.gameRunning === running) return state;
+    await sleep(100);
+  }
+  throw new Error(`gameRunning never became ${running}`);
+}

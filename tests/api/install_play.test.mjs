@@ -5,7 +5,7 @@ import path from 'node:path';
 import { spawn } from 'node:child_process';
 import { startLauncher, request, post, getState, assertError, hostPath, sleep, wineEnv, WINE, WORKER, teardown } from './launcher.mjs';
 import { startDevServer } from './devserver.mjs';
-import { update } from './install_helpers.mjs';
+import { update, gameRunningIs } from './install_helpers.mjs';
 
 const sameDir = (a, b) => path.normalize(a.replaceAll('\\', '/')).toLowerCase() === path.normalize(b.replaceAll('\\', '/')).toLowerCase();
 
@@ -21,15 +21,6 @@ async function gameLog(dir, lines) {
   throw new Error(`game.log does not have ${lines} lines`);
 }
 
-// Polls the state report until gameRunning is `running`.
-async function gameRunningIs(l, running) {
-  for (let i = 0; i < (WINE ? 600 : 300); i++) {
-    const { state } = await getState(l);
-    if (state.gameRunning === running) return state;
-    await sleep(100);
-  }
-  throw new Error(`gameRunning never became ${running}`);
-}
 
 // A process the launcher did not start that runs the installed Game.exe.
 function runGameOutside(dir) {

@@ -2,9 +2,9 @@ import { describe, test, before, after, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { startLauncher, post, getState, assertError, sleep, WINE, teardown } from './launcher.mjs';
+import { startLauncher, post, getState, assertError, WINE, teardown } from './launcher.mjs';
 import { startDevServer } from './devserver.mjs';
-import { publish, update, repair, waitUntilSettled, assertInstalled, blobPath, bytes, listFiles } from './install_helpers.mjs';
+import { publish, update, repair, waitUntilSettled, assertInstalled, blobPath, bytes, listFiles, gameRunningIs } from './install_helpers.mjs';
 import { holdWithoutSharing } from './file_holder.mjs';
 
 const FILES = {
@@ -21,14 +21,6 @@ const UNREADABLE_WRAP = !WINE && process.getuid?.() === 0
   ? ['setpriv', '--bounding-set', '-dac_override,-dac_read_search', '--']
   : [];
 
-async function gameRunningIs(l, running) {
-  for (let i = 0; i < (WINE ? 600 : 300); i++) {
-    const { state } = await getState(l);
-    if (state.gameRunning === running) return state;
-    await sleep(100);
-  }
-  throw new Error(`gameRunning never became ${running}`);
-}
 
 const blobsFetched = (log) => log.map((r) => r.path).filter((p) => p.startsWith('/game/blob/'));
 const localManifest = (dir) => JSON.parse(fs.readFileSync(path.join(dir, '.manifest.json'), 'utf8'));
