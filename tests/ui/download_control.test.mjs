@@ -2,7 +2,7 @@
 // "continue", the title while a run goes, missing room and the running game.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import crypto from "node:crypto";
+import { bytes } from "../api/install_helpers.mjs";
 import { control, openLauncher, screenshot, shown, text, until, useWorld } from "./harness.mjs";
 
 const ctx = useWorld();
@@ -10,22 +10,12 @@ const ctx = useWorld();
 const offerShown = (page) => until(async () => !(await page.locator("#mainBtn").isDisabled()) && (await text(page, "stTitle")) !== "בודק עדכונים…", "the play bar's offer");
 const localState = async (world) => (await fetch(`${world.url}api/state`)).json();
 
-function noise(seed, size) {
-  const out = Buffer.alloc(size);
-  let block = Buffer.from(seed);
-  for (let i = 0; i < size; i += 32) {
-    block = crypto.createHash("sha256").update(block).digest();
-    block.copy(out, i);
-  }
-  return out;
-}
-
 test("the speed setting, a pause and continue, and the title while the run goes", async () => {
   await control("/__dev/release", {
     version: "2.0.0",
     files: [
       { path: "Game.exe", text: "MZ paused" },
-      { path: "data/big.pak", base64: noise("ui-pause", 12_000_000).toString("base64") },
+      { path: "data/big.pak", base64: bytes("ui-pause", 12_000_000).toString("base64") },
     ],
   });
   const page = await openLauncher(ctx.world);

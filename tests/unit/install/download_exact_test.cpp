@@ -152,6 +152,16 @@ TEST(Download, TheCheckListsEveryFileARunHasTouchedAtAnyMoment) {
     EXPECT_EQ(localManifest(rig.dir.path())->version, "A");
 }
 
+// The local manifest still says release A and names only "a".
+static void expectOnlyEntryA(const std::filesystem::path& dir) {
+    const auto local = localManifest(dir);
+    ASSERT_TRUE(local.has_value());
+    EXPECT_EQ(local->version, "A");
+    ASSERT_EQ(local->files->size(), 1u);
+    EXPECT_EQ((*local->files)[0].path, "a");
+    EXPECT_EQ(local->total, 1);
+}
+
 TEST(WithdrawEntries, RewritesOnlyWhenTheRunReplacesANamedFile) {
     InstallRig rig;
     const Files a = {{"a", "1"}, {"b", "2"}, {"c.part", "3"}};
@@ -165,12 +175,7 @@ TEST(WithdrawEntries, RewritesOnlyWhenTheRunReplacesANamedFile) {
     // b is replaced; c.part is the partial name of c.
     const Manifest next = releaseOf("B", {{"b", "new"}, {"c", "new"}});
     ASSERT_TRUE(withdrawEntries(rig.dir.path(), *next.files, PartialNames(next, *next.files)));
-    const auto local = localManifest(rig.dir.path());
-    ASSERT_TRUE(local.has_value());
-    EXPECT_EQ(local->version, "A");
-    ASSERT_EQ(local->files->size(), 1u);
-    EXPECT_EQ((*local->files)[0].path, "a");
-    EXPECT_EQ(local->total, 1);
+    expectOnlyEntryA(rig.dir.path());
 }
 
 TEST(WithdrawUnlisted, DropsWhatTheSweepDeletesAndKeepsTheVersion) {
@@ -182,12 +187,7 @@ TEST(WithdrawUnlisted, DropsWhatTheSweepDeletesAndKeepsTheVersion) {
     EXPECT_EQ(rig.dir.read(kLocalManifestName), before);
 
     ASSERT_TRUE(withdrawUnlisted(rig.dir.path(), releaseOf("B", {{"a", "9"}, {"c", "7"}})));
-    const auto local = localManifest(rig.dir.path());
-    ASSERT_TRUE(local.has_value());
-    EXPECT_EQ(local->version, "A");
-    ASSERT_EQ(local->files->size(), 1u);
-    EXPECT_EQ((*local->files)[0].path, "a");
-    EXPECT_EQ(local->total, 1);
+    expectOnlyEntryA(rig.dir.path());
 }
 
 TEST(LocalManifestVersion, FollowsEveryChangeOfTheFile) {
